@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that building, testing and the demo need.
+# Only what is missing is installed; sudo is used only when not root.
+set -eu
+
+packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
+libcurl4-openssl-dev rapidjson-dev nginx-light openssl python3 util-linux
+clang-format curl"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "installing:$missing"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# The nginx package starts a system-wide server; keep it from doing so.
+$sudo env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kyp::testing {
+
+struct processOptions {
+  std::vector<std::string> setEnv;    // "NAME=value", added or replacing
+  std::vector<std::string> unsetEnv;  // names taken out of the environment
+  std::string cwd;                    // "" keeps the current directory
+  std::string input;                  // written to standard input, then closed
+  std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+};
+
+struct processResult {
+  int status = -1;  // exit status; 128 + signal number where a signal ended it; -1 on timeout
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end and captures both output streams.
+processResult runProcess(const std::vector<std::string>& argv, const processOptions& options = {});
+
+// A program running in the background with its standard output on a pipe; it
+// is ended with SIGTERM (then SIGKILL) when the object goes away.
+class childProcess {
+ public:
+  childProcess(const std::vector<std::string>& argv, const processOptions& options = {});
+  ~childProcess();
+  childProcess(const childProcess&) = delete;
+  childProcess& operator=(const childProcess&) = delete;
+
+  // The next line of its standard output without the line end; "" after the
+  // time limit or at end of output.
+  std::string readLine(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Sends SIGTERM, waits, and gives the exit status as runProcess does.
+  int stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+  int status_ = -1;
+};
+
+// The path of a program built by this project ($KYP_BIN_DIR/name).
+std::string builtProgram(const std::string& name);
+
+}  // namespace kyp::testing

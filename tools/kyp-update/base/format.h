@@ -1,0 +1,116 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/error.h"
+
+namespace kyp {
+
+// Formats with the verbs %s (text), %d (integer), %v and %w (an error's text,
+// or a text), %q (a text as a double-quoted literal) and %%. The format must be
+// a literal: the verbs are checked against the arguments at compile time, and
+// no argument is ever read as a format.
+
+namespace format_detail {
+
+enum class kind { text, integer, failure };
+
+template <class T>
+consteval kind kindOf() {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, error>) {
+    return kind::failure;
+  } else if constexpr (std::is_integral_v<U> && !std::is_same_v<U, bool> &&
+                       !std::is_same_v<U, char>) {
+    return kind::integer;
+  } else {
+    static_assert(std::is_convertible_v<const U&, std::string_view>, "unsupported argument");
+    return kind::text;
+  }
+}
+
+// Not constexpr: calling it while checking a format stops the compilation.
+void badFormat(const char* why);
+
+consteval bool fits(char verb, kind k) {
+  switch (verb) {
+    case 's':
+    case 'q':
+      return k == kind::text;
+    case 'd':
+      return k == kind::integer;
+    case 'v':
+    case 'w':
+      return k == kind::text || k == kind::failure;
+    default:
+      return false;
+  }
+}
+
+struct arg {
+  kind k;
+  std::string_view text;
+  int64_t number;
+};
+
+std::string render(std::string_view fmt, const arg* args);
+
+inline arg toArg(const error& e) {
+  return {kind::failure, e.text(), 0};
+}
+inline arg toArg(std::string_view s) {
+  return {kind::text, s, 0};
+}
+template <std::integral T>
+arg toArg(T n) {
+  return {kind::integer, {}, static_cast<int64_t>(n)};
+}
+
+}  // namespace format_detail
+
+template <class... Args>
+class formatString {
+ public:
+  template <class S>
+  requires std::convertible_to<const S&, std::string_view>
+  consteval formatString(const S& s) : text_(s) {
+    using format_detail::kind;
+    constexpr kind kinds[] = {format_detail::kindOf<Args>()..., kind::text};
+    size_t used = 0;
+    for (size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] != '%') continue;
+      if (++i == text_.size()) format_detail::badFormat("format ends in %");
+      if (text_[i] == '%') continue;
+      if (used == sizeof...(Args)) format_detail::badFormat("too few arguments");
+      if (!format_detail::fits(text_[i], kinds[used])) format_detail::badFormat("bad verb");
+      ++used;
+    }
+    if (used != sizeof...(Args)) format_detail::badFormat("too many arguments");
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+template <class... Args>
+std::string format(formatString<std::type_identity_t<Args>...> fmt, const Args&... args) {
+  const format_detail::arg list[] = {format_detail::toArg(args)..., {}};
+  return format_detail::render(fmt.text(), list);
+}
+
+template <class... Args>
+error errorf(formatString<std::type_identity_t<Args>...> fmt, const Args&... args) {
+  return error(format(fmt, args...));
+}
+
+// A text as a double-quoted literal: printable UTF-8 unchanged, " and \ escaped,
+// C escapes for \a \b \f \n \r \t \v, other control bytes and invalid UTF-8 as
+// \xNN, and non-printing characters beyond ASCII as \uNNNN.
+std::string quote(std::string_view s);
+
+}  // namespace kyp

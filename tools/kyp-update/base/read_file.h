@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace kyp {
+
+// The whole contents of a file, read into one buffer without copies. Errors
+// read "open <path>: <reason>" or "read <path>: <reason>".
+result<std::string> readFile(const std::string& path);
+
+}  // namespace kyp

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace kyp {
+
+// Brings one bundle file onto the device: reads the bundle, opens the port,
+// runs the handshake, streams the data and waits for the acceptance, printing
+// its progress lines on standard output. No error once the device has accepted
+// the bundle and begun to restart; else one line of text for the user. The
+// port is closed on every way out.
+error send(const std::string& portPath, const std::string& bundlePath);
+
+}  // namespace kyp

@@ -1,0 +1,36 @@
+// kyp-update: brings a hazard database and a firmware image onto a KYP.
+
+#include "base/console.h"
+#include "device/find_port.h"
+#include "device/upload.h"
+#include "options.h"
+#include "update_run.h"
+
+namespace {
+
+std::string settlePort(const std::string& requested) {
+  if (!requested.empty()) return requested;
+  std::string port = kyp::findPort();
+  if (port.empty()) {
+    kyp::fatalf(
+        "no KYP found — plug the device in with its USB cable (and pass -port to override)");
+  }
+  return port;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kyp::ignoreBrokenPipes();
+  const kyp::options opts = kyp::parseCommandLine(argc, argv);
+  kyp::printOut("Quorvel KYP updater\n");
+  const std::string port = settlePort(opts.port);
+  kyp::printOut("device port: %s\n", port);
+  if (opts.file.empty()) {
+    kyp::updateRun(port, opts.url);
+    return 0;
+  }
+  if (const kyp::error err = kyp::send(port, opts.file)) kyp::fatalf("%v", err);
+  kyp::printOut("done.\n");
+  return 0;
+}

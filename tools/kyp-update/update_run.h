@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace kyp {
+
+// Brings the device up to date: the hazard database and then the firmware,
+// each from a file next to the executable or else the newest published
+// release, with a pause for the device's restart between two sends. Returns
+// when the run has completed; ends the process through fatalf on a failed
+// index fetch, download or send.
+void updateRun(const std::string& portPath, const std::string& baseUrl);
+
+}  // namespace kyp
