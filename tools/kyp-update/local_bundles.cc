@@ -1,0 +1,41 @@
+#include "local_bundles.h"
+
+#include <climits>
+#include <string_view>
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+
+namespace kyp {
+
+std::string searchDirectory() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof buf) return ".";
+  std::string_view exe(buf, static_cast<size_t>(n));
+  // The kernel marks an executable whose file was replaced or removed.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (exe.ends_with(kDeleted)) exe.remove_suffix(kDeleted.size());
+  return dirName(exe);
+}
+
+std::string newestLocal(const std::string& dir, const std::string& pattern) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return "";
+  std::string best;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // Without flags "*" also takes a leading "." and the C locale compares bytes.
+    if (::fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    std::string path = joinPath(dir, name);
+    if (path > best) best = std::move(path);
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace kyp

@@ -1,0 +1,43 @@
+#include "scratch_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include <sys/stat.h>
+
+#include "base/format.h"
+#include "base/paths.h"
+#include "base/system_error.h"
+
+namespace kyp {
+namespace {
+
+std::string tempRoot() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+}  // namespace
+
+result<std::string> makeScratchDir() {
+  const std::string root = tempRoot();
+  std::random_device seed;
+  std::mt19937 draw(seed());
+  for (int attempt = 0;; ++attempt) {
+    const std::string path = joinPath(root, "kyp-update" + std::to_string(draw()));
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    // A taken name is worth another draw; anything else won't get better.
+    if (errno != EEXIST || attempt == 10000) {
+      return errorf("mkdir %s: %s", path, describeErrno(errno));
+    }
+  }
+}
+
+void removeTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace kyp
