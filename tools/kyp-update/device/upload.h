@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "device/monotonic_clock.h"
 
 namespace kyp {
 
@@ -12,5 +13,8 @@ namespace kyp {
 // the bundle and begun to restart; else one line of text for the user. The
 // port is closed on every way out.
 error send(const std::string& portPath, const std::string& bundlePath);
+
+// The same, with the pause and the waits measured on clock.
+error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock);
 
 }  // namespace kyp

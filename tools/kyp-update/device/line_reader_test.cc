@@ -1,0 +1,91 @@
+#include "device/line_reader.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "device/pty_pair.h"
+#include "device/scripted_source.h"
+#include "device/serial_port.h"
+
+namespace kyp {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::scriptedSource;
+
+// Lines are cut at "\n" whatever the reads bring: one read holding several
+// lines, a line spread over several reads, and empty reads in between.
+TEST(LineReader, CutsLinesAtNewlines) {
+  scriptedSource source({{"one\ntwo\nth"}, {""}, {"r"}, {""}, {"ee\n\nfour\n"}});
+  lineReader reader(source);
+  for (const char* want : {"one\n", "two\n", "three\n", "\n", "four\n"}) {
+    lineResult got = reader.readLine();
+    EXPECT_EQ(got.Bytes, want);
+    EXPECT_FALSE(got.Err) << got.Err.text();
+  }
+}
+
+// A line longer than the buffer still comes whole, and what follows it stays buffered.
+TEST(LineReader, LineLongerThanTheBuffer) {
+  const std::string longLine = std::string(3 * lineReader::kBufferSize + 17, 'x') + "\n";
+  scriptedSource source({{longLine + "next\n"}});
+  lineReader reader(source);
+  EXPECT_EQ(reader.readLine().Bytes, longLine);
+  EXPECT_EQ(reader.readLine().Bytes, "next\n");
+}
+
+// The give-up comes after 100 empty reads in a row, not 99, and brings the
+// bytes gathered so far; bytes that trickle in start the count again.
+TEST(LineReader, GivesUpAfterAHundredEmptyReads) {
+  std::deque<scriptedSource::step> script;
+  script.push_back({"#KYP"});
+  for (int i = 0; i < 99; ++i) script.push_back({});
+  script.push_back({"RDY"});
+  scriptedSource source(std::move(script));
+  lineReader reader(source);
+  lineResult got = reader.readLine();
+  EXPECT_EQ(got.Bytes, "#KYPRDY");
+  EXPECT_EQ(got.Err.text(), "multiple Read calls return no data or error");
+  EXPECT_EQ(source.reads(), 1 + 99 + 1 + 100);
+
+  got = reader.readLine();
+  EXPECT_EQ(got.Bytes, "");
+  EXPECT_EQ(got.Err.text(), "multiple Read calls return no data or error");
+}
+
+// A read error comes once, with the bytes before it; the next call reads on.
+TEST(LineReader, ReadErrorComesOnceWithThePartialLine) {
+  scriptedSource source({{"part"}, {"", "Port has been closed"}, {"line\n"}});
+  lineReader reader(source);
+  lineResult got = reader.readLine();
+  EXPECT_EQ(got.Bytes, "part");
+  EXPECT_EQ(got.Err.text(), "Port has been closed");
+  got = reader.readLine();
+  EXPECT_EQ(got.Bytes, "line\n");
+  EXPECT_FALSE(got.Err);
+}
+
+// Over a real terminal: lines cut across the device's writes, and a CR LF
+// line end kept for the caller to trim.
+TEST(LineReader, OverASerialPort) {
+  testing::ptyPair pty;
+  result<serialPort> port = serialPort::open(pty.path());
+  ASSERT_TRUE(port.ok()) << port.err().text();
+  port.value().setReadTimeout(500ms);
+  lineReader reader(port.value());
+  const std::string longLine = std::string(10000, 'y') + "\r\n";
+  std::thread device([&] {
+    pty.send("boot\r\n" + longLine.substr(0, 5000));
+    std::this_thread::sleep_for(20ms);
+    pty.send(longLine.substr(5000) + "#KYPRDY");
+    pty.send("\r\n");
+  });
+  EXPECT_EQ(reader.readLine().Bytes, "boot\r\n");
+  EXPECT_EQ(reader.readLine().Bytes, longLine);
+  EXPECT_EQ(reader.readLine().Bytes, "#KYPRDY\r\n");
+  device.join();
+}
+
+}  // namespace
+}  // namespace kyp

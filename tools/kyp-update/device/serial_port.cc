@@ -1,0 +1,169 @@
+#include "device/serial_port.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "base/format.h"
+#include "base/system_error.h"
+#include "device/deadline.h"
+
+namespace kyp {
+namespace {
+
+constexpr const char* kClosed = "Port has been closed";
+
+error openError(int errnum) {
+  if (errnum == EBUSY) return error("Serial port busy");
+  if (errnum == EACCES) return error("Permission denied");
+  return systemError(errnum);
+}
+
+error invalidPort(std::string_view what, int errnum) {
+  return errorf("Invalid serial port: %s: %w", what, systemError(errnum));
+}
+
+// Raw mode: no flow control, no processing of input or output, no echo or
+// signals, and a read that returns as soon as one byte is there.
+void makeRaw(termios& tio) {
+  tio.c_cflag |= CREAD | CLOCAL;
+  tio.c_cflag &= ~CRTSCTS;
+  tio.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
+                   IUCLC | IXON | IXANY | IXOFF);
+  tio.c_oflag &= ~OPOST;
+  tio.c_lflag &=
+      ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | ISIG | IEXTEN);
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+}
+
+// 8 data bits, no parity, one stop bit, 115200 baud both ways.
+void setLineFormat(termios& tio) {
+  tio.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CSIZE);
+  tio.c_cflag |= CS8;
+  tio.c_iflag &= ~INPCK;
+  ::cfsetispeed(&tio, B115200);
+  ::cfsetospeed(&tio, B115200);
+}
+
+// Raw mode is written back before the line format is read again, so that the
+// format is set on what the driver actually took.
+error configure(int fd) {
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) return invalidPort("error getting term settings", errno);
+  makeRaw(tio);
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return invalidPort("error setting term settings", errno);
+  if (::tcgetattr(fd, &tio) != 0) return invalidPort("error getting term settings", errno);
+  setLineFormat(tio);
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return invalidPort("error configuring port", errno);
+  return {};
+}
+
+}  // namespace
+
+result<serialPort> serialPort::open(const std::string& path) {
+  unique_fd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device.valid()) return openError(errno);
+  if (error err = configure(device.get())) return err;
+  // Neither is essential to talking to the device, so their outcome is not looked at.
+  const int flags = ::fcntl(device.get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(device.get(), F_SETFL, flags & ~O_NONBLOCK);
+  (void)::ioctl(device.get(), TIOCEXCL);
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) return invalidPort("error opening signaling pipe", errno);
+  return serialPort(std::move(device), unique_fd(wake[0]), unique_fd(wake[1]));
+}
+
+serialPort::serialPort(unique_fd device, unique_fd wakeRead, unique_fd wakeWrite)
+    : device_(std::move(device)),
+      wakeRead_(std::move(wakeRead)),
+      wakeWrite_(std::move(wakeWrite)) {}
+
+serialPort& serialPort::operator=(serialPort&& other) noexcept {
+  if (this != &other) {
+    close();
+    device_ = std::move(other.device_);
+    wakeRead_ = std::move(other.wakeRead_);
+    wakeWrite_ = std::move(other.wakeWrite_);
+    readTimeout_ = other.readTimeout_;
+  }
+  return *this;
+}
+
+void serialPort::close() {
+  if (!device_.valid()) return;
+  (void)::ioctl(device_.get(), TIOCNXCL);
+  device_.reset();
+  if (wakeWrite_.valid()) (void)!::write(wakeWrite_.get(), "x", 1);
+}
+
+error serialPort::clearModemLine(int line) {
+  int bits = 0;
+  if (::ioctl(device_.get(), TIOCMGET, &bits) != 0) return systemError(errno);
+  bits &= ~line;
+  if (::ioctl(device_.get(), TIOCMSET, &bits) != 0) return systemError(errno);
+  return {};
+}
+
+error serialPort::clearDtr() {
+  return clearModemLine(TIOCM_DTR);
+}
+
+error serialPort::clearRts() {
+  return clearModemLine(TIOCM_RTS);
+}
+
+readResult serialPort::read(std::span<char> buffer) {
+  if (!device_.valid()) return {0, error(kClosed)};
+  const bool limited = readTimeout_.count() > 0;
+  const deadline until(readTimeout_);
+  for (;;) {
+    const waitStep step = waitAndRead(buffer, limited ? until.pollTimeout() : -1);
+    switch (step.Outcome) {
+      case waitOutcome::gotBytes:
+        return {step.Count, {}};
+      case waitOutcome::timedOut:
+        return {};
+      case waitOutcome::hungUp:
+        return {0, error(kClosed)};
+      case waitOutcome::failed:
+        // The one place where a wait or read that a signal broke off is resumed,
+        // with what is left of the time limit.
+        if (step.Errnum == EINTR) continue;
+        return {0, systemError(step.Errnum)};
+    }
+  }
+}
+
+serialPort::waitStep serialPort::waitAndRead(std::span<char> buffer, int pollTimeout) {
+  pollfd fds[2] = {{device_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+  const int ready = ::poll(fds, 2, pollTimeout);
+  if (ready < 0) return {waitOutcome::failed, 0, errno};
+  if (ready == 0) return {waitOutcome::timedOut};
+  if (fds[1].revents != 0) return {waitOutcome::hungUp};
+  // A hung-up pseudo-terminal reports POLLHUP alone; input still queued is read first.
+  if ((fds[0].revents & (POLLIN | POLLERR)) == 0) return {waitOutcome::hungUp};
+  const ssize_t n = ::read(device_.get(), buffer.data(), buffer.size());
+  if (n < 0) return {waitOutcome::failed, 0, errno};
+  // Input reported but none there: the device has gone away.
+  if (n == 0) return {waitOutcome::hungUp};
+  return {waitOutcome::gotBytes, static_cast<size_t>(n)};
+}
+
+error serialPort::write(std::string_view bytes) {
+  if (!device_.valid()) return error(kClosed);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(device_.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return systemError(errno);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace kyp

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "device/line_reader.h"
+#include "device/monotonic_clock.h"
+
+namespace kyp {
+
+// The next device line, white space trimmed, that begins with prefix; lines
+// that match nothing are skipped. A line beginning with "#KYPERR" ends the wait
+// with "device: <message>". The deadline is looked at only before each line is
+// asked for, so a line asked for in time counts even where it comes late;
+// after the deadline the error is "timed out waiting for <prefix>". Errors of
+// the reader are given unchanged, once any bytes that came with them have been
+// looked at.
+result<std::string> waitLine(lineReader& reader, std::string_view prefix,
+                             std::chrono::nanoseconds limit, monotonicClock& clock = steadyClock());
+
+// line without the white space at either end, where white space is what
+// Unicode counts as such and the bytes are read as UTF-8.
+std::string_view trimSpace(std::string_view line);
+
+}  // namespace kyp
