@@ -1,0 +1,111 @@
+#include "support/scripted_server.h"
+
+#include <stdexcept>
+
+#include <fcntl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kyp::testing {
+namespace {
+
+// The request head, read until the blank line; "" where the peer gives up first.
+std::string readHead(int fd) {
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return "";
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return "";
+    head.append(buf, static_cast<size_t>(n));
+  }
+  return head.substr(0, head.find("\r\n\r\n") + 4);
+}
+
+void writeAll(int fd, const std::string& data) {
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+scriptedReply okReply(const std::string& body) {
+  return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\nConnection: close\r\n\r\n" + body,
+          false};
+}
+
+scriptedServer::scriptedServer(std::function<scriptedReply(const std::string&)> answer)
+    : answer_(std::move(answer)) {
+  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listen_, 16) != 0 ||
+      ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+      ::pipe2(wake_, O_CLOEXEC) != 0) {
+    throw std::runtime_error("scripted server: cannot listen");
+  }
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+scriptedServer::~scriptedServer() {
+  [[maybe_unused]] ssize_t n = ::write(wake_[1], "x", 1);
+  thread_.join();
+  for (int fd : stalled_) ::close(fd);
+  ::close(listen_);
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+std::string scriptedServer::url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> scriptedServer::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void scriptedServer::serve() {
+  for (;;) {
+    pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[1].revents) return;
+    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) answerOne(fd);
+  }
+}
+
+void scriptedServer::answerOne(int fd) {
+  const std::string head = readHead(fd);
+  if (head.empty()) {
+    ::close(fd);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(head);
+  }
+  const scriptedReply reply = answer_(head);
+  writeAll(fd, reply.Bytes);
+  if (reply.Stall) {
+    stalled_.push_back(fd);
+    return;
+  }
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+}  // namespace kyp::testing

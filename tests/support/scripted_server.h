@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kyp::testing {
+
+// One answer of a scripted server: bytes written exactly as given (status line,
+// headers and body), after which the connection is closed, or held open without
+// another byte until the server goes away where Stall is set.
+struct scriptedReply {
+  std::string Bytes;
+  bool Stall = false;
+};
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for answers a real server won't give: a
+// body cut short, a redirect without Location, a stall, a proxy's view of a
+// request. Every connection carries one request; the answer function gets the
+// request's head (request line and headers, up to the blank line).
+class scriptedServer {
+ public:
+  explicit scriptedServer(std::function<scriptedReply(const std::string& head)> answer);
+  ~scriptedServer();
+  scriptedServer(const scriptedServer&) = delete;
+  scriptedServer& operator=(const scriptedServer&) = delete;
+
+  // "http://127.0.0.1:PORT"
+  std::string url() const;
+  int port() const { return port_; }
+  // The heads of the requests received so far, in order.
+  std::vector<std::string> requests() const;
+
+ private:
+  void serve();
+  void answerOne(int fd);
+
+  std::function<scriptedReply(const std::string&)> answer_;
+  int listen_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::vector<int> stalled_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// A reply with status 200 and body, with a Content-Length.
+scriptedReply okReply(const std::string& body);
+
+}  // namespace kyp::testing

@@ -1,0 +1,65 @@
+#include "sources/download.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/console.h"
+#include "base/paths.h"
+#include "base/system_error.h"
+#include "base/unique_fd.h"
+
+namespace kyp {
+namespace {
+
+// The file lands directly in dir, whatever directories file names.
+std::string targetPath(const std::string& file, const std::string& dir) {
+  const std::string name = baseName(file);
+  return dir.empty() ? name : cleanPath(dir + "/" + name);
+}
+
+error writeAll(int fd, std::string_view piece, const std::string& path) {
+  while (!piece.empty()) {
+    const ssize_t n = ::write(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errorf("write %s: %s", path, describeErrno(errno));
+    piece.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+// Copies the body into fd to its end; the number of bytes written, or the
+// first read or write error.
+result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
+  int64_t written = 0;
+  for (;;) {
+    result<std::string_view> piece = body.next();
+    if (!piece.ok()) return piece.err();
+    if (piece.value().empty()) return written;
+    if (error err = writeAll(fd, piece.value(), path)) return err;
+    written += static_cast<int64_t>(piece.value().size());
+  }
+}
+
+}  // namespace
+
+result<std::string> download(httpClient& client, const std::string& baseUrl,
+                             const std::string& file, const std::string& dir) {
+  const std::string address = baseUrl + "/releases/" + file;
+  printOut("  downloading %s…\n", address);
+  result<httpBody> answer = client.get(address);
+  if (!answer.ok()) return answer.err();
+  httpBody& body = answer.value();
+  if (body.status() != 200) return errorf("%s: HTTP %d", address, body.status());
+
+  const std::string path = targetPath(file, dir);
+  unique_fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));
+  result<int64_t> copied = copyBody(body, fd.get(), path);
+  if (!copied.ok()) return copied.err();
+  printOut("  downloaded %s (%d KB)\n", baseName(file), copied.value() / 1024);
+  return path;
+}
+
+}  // namespace kyp

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "sources/http_client.h"
+
+namespace kyp {
+
+// Fetches <baseUrl>/releases/<file> into dir ("" for the working directory)
+// under the last element of file, never outside dir, and gives the path of the
+// saved file. Prints "  downloading <address>…" first and, once the copy is
+// complete, "  downloaded <name> (<KB> KB)". The file is created 0666 less the
+// umask, or truncated; the body goes to it piece by piece as it arrives. Fails
+// with the client's error, "<address>: HTTP <status>" for any status but 200,
+// "open <path>: <reason>" where the file can't be made, and the read or write
+// error of the copy, which leaves the partial file in place.
+result<std::string> download(httpClient& client, const std::string& baseUrl,
+                             const std::string& file, const std::string& dir);
+
+}  // namespace kyp

@@ -1,0 +1,89 @@
+#include "sources/http_address.h"
+
+#include <cctype>
+#include <memory>
+
+#include <curl/curl.h>
+
+#include "base/format.h"
+
+namespace kyp {
+namespace {
+
+// Spaces and bytes beyond ASCII are sent percent-encoded rather than refused;
+// schemes libcurl doesn't know are read so that we can name them.
+constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_URLENCODE;
+
+using urlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// The scheme of text by RFC 3986, lower case; "" where it has none.
+std::string schemeOf(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(text[0])))
+    return "";
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
+    scheme += static_cast<char>(std::tolower(c));
+  }
+  return scheme;
+}
+
+std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+  char* out = nullptr;
+  if (curl_url_get(url, which, &out, flags) != CURLUE_OK) return "";
+  std::string text = out;
+  curl_free(out);
+  return text;
+}
+
+error unsupportedScheme(const std::string& shown, const std::string& scheme) {
+  return errorf("Get %q: unsupported protocol scheme %q", shown, scheme);
+}
+
+// libcurl's own words, with the capital of a sentence start dropped.
+std::string parseCause(CURLUcode code) {
+  std::string cause = curl_url_strerror(code);
+  if (cause.size() > 1 && std::islower(static_cast<unsigned char>(cause[1])))
+    cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+  return cause;
+}
+
+// Fills the address from a handle that holds a parsed URL; shown is the text
+// that errors quote where the URL turns out to be unusable.
+result<httpAddress> describe(CURLU* url, const std::string& shown) {
+  httpAddress a;
+  a.Scheme = part(url, CURLUPART_SCHEME);
+  if (a.Scheme != "http" && a.Scheme != "https") return unsupportedScheme(shown, a.Scheme);
+  a.Text = part(url, CURLUPART_URL);
+  a.Host = part(url, CURLUPART_HOST);
+  if (a.Host.size() > 1 && a.Host.front() == '[') a.Host = a.Host.substr(1, a.Host.size() - 2);
+  a.Port = std::atoi(part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
+  return a;
+}
+
+}  // namespace
+
+result<httpAddress> parseAddress(const std::string& text) {
+  urlHandle url(curl_url(), curl_url_cleanup);
+  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kParseFlags);
+  if (rc != CURLUE_OK) {
+    // Without a scheme the text may well be a path: what fails is the scheme.
+    if (schemeOf(text).empty()) return unsupportedScheme(text, "");
+    return errorf("parse %q: %s", text, parseCause(rc));
+  }
+  return describe(url.get(), text);
+}
+
+result<httpAddress> resolveAddress(const httpAddress& base, const std::string& reference) {
+  urlHandle url(curl_url(), curl_url_cleanup);
+  if (curl_url_set(url.get(), CURLUPART_URL, base.Text.c_str(), kParseFlags) != CURLUE_OK)
+    return errorf("parse %q: %s", base.Text, "bad base address");
+  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), kParseFlags);
+  if (rc != CURLUE_OK) return errorf("parse %q: %s", reference, parseCause(rc));
+  return describe(url.get(), part(url.get(), CURLUPART_URL));
+}
+
+}  // namespace kyp

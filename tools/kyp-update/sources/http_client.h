@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "sources/byte_source.h"
+
+namespace kyp {
+
+class httpBody;
+
+// GET requests over one libcurl handle that lives for the whole run, so that a
+// later request may reuse an open connection. Redirects (301, 302, 303, 307 and
+// 308 with a Location) are followed here, at most 10 requests in all; only
+// http and https are ever spoken; TLS is verified against the system's roots or
+// SSL_CERT_FILE / SSL_CERT_DIR; proxies come from proxySettings; HTTP/2 is
+// offered over TLS; a gzip body is asked for and undone. 30 s are allowed to
+// resolve and connect, 10 s for the TLS handshake, and nothing else is timed.
+// Creating one costs nothing until the first request.
+class httpClient {
+ public:
+  httpClient();
+  ~httpClient();
+  httpClient(const httpClient&) = delete;
+  httpClient& operator=(const httpClient&) = delete;
+
+  // Sends a GET for address and waits for the final answer's status and
+  // headers; its body is then read through the result. One body at a time:
+  // a new request abandons the body of the previous one.
+  // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`.
+  result<httpBody> get(const std::string& address);
+
+  struct transfer;
+
+ private:
+  std::unique_ptr<transfer> transfer_;
+};
+
+// The body of an answer, pulled piece by piece as it arrives; the rest of it is
+// abandoned when the object goes away. A body that ends short of its announced
+// length fails with "unexpected EOF"; other read errors give the transport's
+// cause alone.
+class httpBody : public byteSource {
+ public:
+  httpBody(httpClient::transfer* t, int status) : transfer_(t), status_(status) {}
+  httpBody(httpBody&& other) noexcept;
+  httpBody& operator=(httpBody&&) = delete;
+  ~httpBody() override;
+
+  // The status code of the final answer.
+  int status() const { return status_; }
+  result<std::string_view> next() override;
+
+ private:
+  httpClient::transfer* transfer_;
+  int status_;
+};
+
+}  // namespace kyp

@@ -1,0 +1,220 @@
+#include "sources/http_client.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/nginx_server.h"
+#include "support/scripted_server.h"
+#include "support/temp_dir.h"
+
+namespace kyp {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::nginxOptions;
+using testing::nginxServer;
+using testing::scriptedReply;
+using testing::scriptedServer;
+using testing::tempDir;
+using testing::writeFile;
+
+// Sets (or, for nullopt, removes) an environment variable for one scope.
+class scopedEnv {
+ public:
+  scopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~scopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct answer {
+  int status = 0;
+  std::string body;
+  std::string error;
+};
+
+answer fetch(httpClient& client, const std::string& address) {
+  result<httpBody> r = client.get(address);
+  if (!r.ok()) return {0, "", r.err().text()};
+  answer a{r.value().status(), "", ""};
+  for (;;) {
+    result<std::string_view> piece = r.value().next();
+    if (!piece.ok()) return {a.status, a.body, piece.err().text()};
+    if (piece.value().empty()) return a;
+    a.body += piece.value();
+  }
+}
+
+answer fetch(const std::string& address) {
+  httpClient client;
+  return fetch(client, address);
+}
+
+// Redirects /r/1 → /r/2 → … → /r/n, and /r/<n+1> is a file.
+std::string redirectChain(int n) {
+  std::string locations;
+  for (int i = 1; i <= n; ++i) {
+    locations += "location = /r/" + std::to_string(i) + " { return 302 /r/" +
+                 std::to_string(i + 1) + "; }\n";
+  }
+  return locations;
+}
+
+TEST(HttpClient, AddressesThatAreNotHttpFailBeforeAnyRequest) {
+  struct {
+    const char* address;
+    const char* want;
+  } cases[] = {
+      {"ftp://example.com/x", "Get \"ftp://example.com/x\": unsupported protocol scheme \"ftp\""},
+      {"file:///etc/passwd", "Get \"file:///etc/passwd\": unsupported protocol scheme \"file\""},
+      {"example.com/releases", "Get \"example.com/releases\": unsupported protocol scheme \"\""},
+      {"http://[::1/x", "parse \"http://[::1/x\": bad IPv6 address"},
+      {"http://a b/", "parse \"http://a b/\": bad hostname"},
+  };
+  httpClient client;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(fetch(client, c.address).error, c.want);
+  }
+}
+
+TEST(HttpClient, HttpsWithTheCertificateFromTheEnvironmentSpeaksHttp2AndUndoesGzip) {
+  tempDir root;
+  std::string json = "{\"firmware\": [";
+  for (int i = 0; i < 200; ++i) json += "{\"version\": \"1.0\", \"date\": \"2025-01-01\"},";
+  json += "null]}";
+  writeFile(root / "index.json", json);
+  nginxServer server(root.path(), nginxOptions{.Tls = true, .Locations = ""});
+  scopedEnv cert("SSL_CERT_FILE", server.certFile());
+
+  httpClient client;
+  const answer a = fetch(client, server.url() + "/index.json");
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.body, json);
+  // One more request over the same client works as well.
+  EXPECT_EQ(fetch(client, server.url() + "/index.json").body, json);
+  EXPECT_THAT(server.accessLog(), HasSubstr("HTTP/2.0 GET /index.json 200 [gzip] kyp-update/"));
+}
+
+TEST(HttpClient, ACertificateThatIsNotTrustedFailsTheRequest) {
+  tempDir root;
+  writeFile(root / "a", "x");
+  nginxServer server(root.path(), nginxOptions{.Tls = true, .Locations = ""});
+  scopedEnv file("SSL_CERT_FILE", std::nullopt);
+  scopedEnv dir("SSL_CERT_DIR", std::nullopt);
+  const answer a = fetch(server.url() + "/a");
+  EXPECT_THAT(a.error, HasSubstr("Get \"" + server.url() + "/a\": "));
+  EXPECT_THAT(a.error, HasSubstr("certificate"));
+}
+
+TEST(HttpClient, FollowsAtMostTenRequests) {
+  tempDir root;
+  ::mkdir((root / "r").c_str(), 0755);
+  writeFile(root / "r/11", "arrived");
+  nginxServer server(root.path(), nginxOptions{.Locations = redirectChain(10)});
+
+  // From /r/2, nine redirects and the tenth request gets the file.
+  const answer nine = fetch(server.url() + "/r/2");
+  EXPECT_EQ(nine.error, "");
+  EXPECT_EQ(nine.body, "arrived");
+  EXPECT_EQ(fetch(server.url() + "/r/1").error,
+            "Get \"" + server.url() + "/r/11\": stopped after 10 redirects");
+}
+
+TEST(HttpClient, RedirectsResolveLocationAndKeepToHttp) {
+  tempDir root;
+  writeFile(root / "target", "here");
+  nginxServer server(root.path(),
+                     nginxOptions{.Locations = "location = /rel { return 301 target; }\n"
+                                               "location = /seeother { return 303 /target; }\n"
+                                               "location = /ftp { return 307 ftp://x/y; }\n"
+                                               "location = /three { return 300 /target; }\n"});
+  EXPECT_EQ(fetch(server.url() + "/rel").body, "here");
+  EXPECT_EQ(fetch(server.url() + "/seeother").body, "here");
+  EXPECT_EQ(fetch(server.url() + "/ftp").error,
+            "Get \"ftp://x/y\": unsupported protocol scheme \"ftp\"");
+  // 300 is no redirect of ours: the answer is final.
+  EXPECT_EQ(fetch(server.url() + "/three").status, 300);
+}
+
+TEST(HttpClient, ARedirectWithoutLocationIsTheFinalAnswer) {
+  scriptedServer server([](const std::string&) {
+    return scriptedReply{"HTTP/1.1 302 Found\r\nContent-Length: 4\r\n\r\ngone", false};
+  });
+  const answer a = fetch(server.url() + "/x");
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.status, 302);
+  EXPECT_EQ(a.body, "gone");
+}
+
+TEST(HttpClient, ABodyCutShortOfItsLengthIsAnUnexpectedEof) {
+  scriptedServer server([](const std::string&) {
+    return scriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false};
+  });
+  const answer a = fetch(server.url() + "/x");
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.body, "only this");
+  EXPECT_EQ(a.error, "unexpected EOF");
+}
+
+TEST(HttpClient, ARefusedConnectionNamesTheAddress) {
+  const int port = testing::freeLoopbackPort();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/x";
+  EXPECT_EQ(fetch(address).error, "Get \"" + address + "\": failed to connect to 127.0.0.1 port " +
+                                      std::to_string(port) + ": connection refused");
+}
+
+TEST(HttpClient, ProxiesComeFromTheUpperOrLowerCaseVariables) {
+  scriptedServer proxy([](const std::string&) { return testing::okReply("via proxy"); });
+  scopedEnv allProxy("ALL_PROXY", std::nullopt);
+  scopedEnv noProxy("NO_PROXY", std::nullopt), noProxyLower("no_proxy", std::nullopt);
+  {
+    scopedEnv upper("HTTP_PROXY", proxy.url());
+    scopedEnv lower("http_proxy", "http://127.0.0.1:1");
+    EXPECT_EQ(fetch("http://updates.example.invalid/releases/a.bin").body, "via proxy");
+  }
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_THAT(proxy.requests()[0],
+              HasSubstr("GET http://updates.example.invalid/releases/a.bin HTTP/1.1\r\n"));
+  {
+    scopedEnv upper("HTTP_PROXY", std::nullopt);
+    scopedEnv lower("http_proxy", proxy.url());
+    EXPECT_EQ(fetch("http://updates.example.invalid/b").body, "via proxy");
+  }
+  {
+    // Reached directly: the name does not resolve, and the proxy sees nothing.
+    scopedEnv upper("HTTP_PROXY", proxy.url());
+    scopedEnv no("NO_PROXY", "example.invalid");
+    EXPECT_THAT(fetch("http://updates.example.invalid/c").error,
+                HasSubstr("Get \"http://updates.example.invalid/c\": "));
+  }
+  {
+    scopedEnv all("ALL_PROXY", proxy.url());
+    scopedEnv upper("HTTP_PROXY", std::nullopt);
+    scopedEnv lower("http_proxy", std::nullopt);
+    EXPECT_NE(fetch("http://updates.example.invalid/d").error, "");
+  }
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kyp
