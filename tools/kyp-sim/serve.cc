@@ -1,0 +1,113 @@
+#include "serve.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <optional>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "base/console.h"
+#include "base/system_error.h"
+#include "base/unique_fd.h"
+#include "inbound_line.h"
+
+namespace kyp::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+unique_fd stopSignals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&set, sig);
+  unique_fd fd(::signalfd(-1, &set, SFD_CLOEXEC));
+  if (!fd.valid()) fatalf("signalfd: %w", systemError(errno));
+  return fd;
+}
+
+// Watches the device side for the host's opens and closes.
+unique_fd watchOpens(const std::string& path) {
+  unique_fd fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (!fd.valid() || ::inotify_add_watch(fd.get(), path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    fatalf("inotify %s: %w", path, systemError(errno));
+  }
+  return fd;
+}
+
+void logOpens(int watch, eventLog& log) {
+  alignas(struct inotify_event) char buf[4096];
+  const ssize_t n = ::read(watch, buf, sizeof buf);
+  for (ssize_t at = 0; at < n;) {
+    const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+    if (e->mask & IN_OPEN) log.add("open");
+    if (e->mask & IN_CLOSE) log.add("close");
+    at += static_cast<ssize_t>(sizeof *e + e->len);
+  }
+}
+
+// Writes what is due. A host that doesn't read lets the device side's input
+// queue fill up; what doesn't fit then is lost, as on a real line.
+void flushDue(device& dev, int master, simClock::time_point now, eventLog& log) {
+  auto& outbox = dev.outbox();
+  while (!outbox.empty() && outbox.front().Due <= now) {
+    log.add("sent", outbox.front().Line);
+    [[maybe_unused]] const ssize_t n =
+        ::write(master, outbox.front().Bytes.data(), outbox.front().Bytes.size());
+    outbox.pop_front();
+  }
+}
+
+struct timespec until(simClock::time_point now, simClock::time_point wake) {
+  const auto left = std::max(std::chrono::nanoseconds(0),
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now));
+  return {static_cast<time_t>(left.count() / 1'000'000'000), left.count() % 1'000'000'000};
+}
+
+}  // namespace
+
+void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
+  const unique_fd signals = stopSignals();
+  const unique_fd opens = watchOpens(port.devicePath());
+  inboundLine in(options.Baud);
+  simClock::time_point nextChat = simClock::now() + 1s;
+  for (;;) {
+    const simClock::time_point now = simClock::now();
+    flushDue(dev, port.master(), now, log);
+    if (dev.unplugged()) {
+      port.unplug();
+      return;
+    }
+    // A device that owes the host an answer reads on only once it is out.
+    const bool listening = dev.outbox().empty();
+    if (const std::string_view bytes = in.arrived(now); listening && !bytes.empty()) {
+      in.take(dev.take(bytes, now));
+      continue;
+    }
+    if (options.Chatty && nextChat <= now) {
+      dev.chat(now);
+      nextChat += 1s;
+      continue;
+    }
+    std::optional<simClock::time_point> wake =
+        listening ? in.nextArrival() : dev.outbox().front().Due;
+    if (options.Chatty) wake = std::min(wake.value_or(nextChat), nextChat);
+
+    struct pollfd fds[] = {{signals.get(), POLLIN, 0},
+                           {opens.get(), POLLIN, 0},
+                           {port.master(), static_cast<short>(in.wantsMore() ? POLLIN : 0), 0}};
+    const struct timespec timeout = wake ? until(now, *wake) : timespec{};
+    if (::ppoll(fds, 3, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+      fatalf("poll: %w", systemError(errno));
+    }
+    // Opens first, so that a host that came and went before the stop is on record.
+    if (fds[1].revents & POLLIN) logOpens(opens.get(), log);
+    if (fds[0].revents & POLLIN) return;
+    if (fds[2].revents & POLLIN) in.read(port.master(), simClock::now());
+  }
+}
+
+}  // namespace kyp::sim

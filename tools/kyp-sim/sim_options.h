@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kyp::sim {
+
+// How the simulated device behaves, from its command line.
+struct simOptions {
+  std::string Link;                    // also a symbolic link to the device side here; "" for none
+  std::string Log;                     // the event log; "" for none
+  std::string SaveDir;                 // each bundle received is saved here; "" keeps none
+  int64_t Baud = 0;                    // paces the link, 10 bit times a byte; 0 runs at full speed
+  std::chrono::milliseconds Delay{0};  // before each answer to the host
+  int64_t Banner = 0;                  // start-up lines at power-on and after each restart
+  bool Crlf = false;                   // lines end with CR LF
+  bool Blanks = false;                 // white space around lines, a blank line before each answer
+  int64_t Reject = 0;                  // the first headers answered with #KYPERR
+  bool RejectBundle = false;           // #KYPERR in place of #KYPOK at acceptance
+  std::string Message = "flash full";  // the #KYPERR message
+  std::string Note;                    // the #KYPOK note; "" gives "<size> bytes"
+  bool Chatty = false;                 // a status line every second, never ready
+  bool Silent = false;                 // never answers
+  bool UnplugAtHeader = false;         // its side closes when the first header arrives
+  int64_t UnplugAfter = -1;            // its side closes after this many data bytes; -1 never
+};
+
+// Parses the arguments after the program's name. Ends the process after the
+// usage listing on -h (status 0) or after a message and the listing on a bad
+// command line (status 2).
+simOptions parseSimOptions(const std::vector<std::string>& args);
+
+}  // namespace kyp::sim
