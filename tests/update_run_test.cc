@@ -1,0 +1,309 @@
+// The update run of the built kyp-update, end to end: the updater copied into a
+// directory of its own (so bundles can lie next to it), the device simulator on
+// a pseudo-terminal, nginx publishing a release index, and TMPDIR pointing at a
+// directory of the test's.
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/nginx_server.h"
+#include "support/process.h"
+#include "support/simulator.h"
+#include "support/temp_dir.h"
+
+namespace kyp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClosing = "all updates applied. Your KYP is restarting with the latest data.\n";
+const std::string kNothing = "no updates published yet — nothing to do.\n";
+// Nothing listens here: a run that needs the server fails at once.
+const std::string kUnreachable = "http://127.0.0.1:9";
+
+std::string bytes(size_t n, char seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 31 + i / 7);
+  return s;
+}
+
+// What send prints for a bundle of size bytes that the simulator accepts.
+std::string sent(const std::string& name, size_t size) {
+  std::string out = "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n";
+  for (size_t end = 4096; size > 0; end += 4096) {
+    out += "\r  " + std::to_string(std::min(end, size) * 100 / size) + "%";
+    if (end >= size) break;
+  }
+  return out + "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+}
+
+std::string downloaded(const std::string& url, const std::string& file, size_t size) {
+  return "  downloading " + url + "/releases/" + file + "…\n  downloaded " +
+         fs::path(file).filename().string() + " (" + std::to_string(size / 1024) + " KB)\n";
+}
+
+std::string realPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? buf : path;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  return names;
+}
+
+class UpdateRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"app", "www", "www/releases", "tmp", "cwd"}) {
+      fs::create_directories(work_ / d);
+    }
+    installUpdater(work_ / "app");
+  }
+
+  // Copies the built updater into dir; gives its path.
+  std::string installUpdater(const std::string& dir) {
+    const std::string exe = dir + "/kyp-update";
+    fs::copy_file(builtProgram("kyp-update"), exe, fs::copy_options::overwrite_existing);
+    fs::permissions(exe, fs::perms::owner_all);
+    updater_ = exe;
+    return exe;
+  }
+
+  void publish(const std::string& index) { writeFile(work_ / "www/releases/releases.json", index); }
+  void putRelease(const std::string& file, const std::string& data) {
+    fs::create_directories(fs::path(work_ / ("www/releases/" + file)).parent_path());
+    writeFile(work_ / ("www/releases/" + file), data);
+  }
+  void putLocal(const std::string& name, const std::string& data) {
+    writeFile(work_ / ("app/" + name), data);
+  }
+
+  processResult run(const std::string& url, const std::string& exe = "") {
+    return runProcess({exe.empty() ? updater_ : exe, "-port", sim_.port(), "-url", url},
+                      {.setEnv = {"TMPDIR=" + tmp()}, .cwd = work_ / "cwd"});
+  }
+
+  std::string tmp() const { return work_ / "tmp"; }
+  std::string appDir() const { return realPath(work_ / "app"); }
+  // The lines before the first row: banner, port, search directory, the bundles
+  // found there, and the source line where one is printed ("" for none).
+  std::string head(const std::string& found, const std::string& sourceLine,
+                   const std::string& url) const {
+    return "Quorvel KYP updater\ndevice port: " + sim_.port() +
+           "\nlooking for update files next to the updater (" + appDir() + ")…\n" + found +
+           (sourceLine.empty() ? "" : sourceLine + url + "\n");
+  }
+
+  tempDir work_;
+  simulator sim_;
+  std::string updater_;
+};
+
+const std::string kDownloadingLatest = "  no update files found — downloading the latest from ";
+const std::string kDownloadingRest = "  downloading the rest from ";
+
+// The whole road of a run with nothing local and both kinds published: the
+// newest of each list downloaded and sent in order, the pause before the second
+// send only, the scratch directory gone at the end.
+TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
+  const std::string db = bytes(5000, 'd'), fw = bytes(9000, 'f');
+  putRelease("db/kyp-db-2026-12-01.kydb", db);
+  putRelease("fw/kyp-fw-3.2.0.bin", fw);
+  putRelease("fw/kyp-fw-3.1.0.bin", "old");
+  publish(R"({"firmware": [
+      {"version": "3.1.0", "release": 31, "date": "2026-10-01", "file": "fw/kyp-fw-3.1.0.bin"},
+      {"version": "3.2.0", "release": 32, "date": "2026-11-20", "file": "fw/kyp-fw-3.2.0.bin"}],
+    "database": [
+      {"version": "db7", "release": 7, "date": "2026-12-01", "file": "db/kyp-db-2026-12-01.kydb"}]})");
+  nginxServer server(work_ / "www");
+
+  const processResult r = run(server.url());
+
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-12-01)…\n" +
+                       downloaded(server.url(), "db/kyp-db-2026-12-01.kydb", db.size()) +
+                       sent("kyp-db-2026-12-01.kydb", db.size()) +
+                       "updating firmware (2026-11-20)…\n" +
+                       downloaded(server.url(), "fw/kyp-fw-3.2.0.bin", fw.size()) +
+                       "  waiting for the device to restart…\n" +
+                       sent("kyp-fw-3.2.0.bin", fw.size()) + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sim_.bundle(1), db);
+  EXPECT_EQ(sim_.bundle(2), fw);
+  EXPECT_FALSE(sim_.hasBundle(3));
+  EXPECT_TRUE(entries(tmp()).empty());
+
+  // From the device's acceptance of the first bundle to the second header:
+  // the 6 s restart pause, then the 3 s settling pause of the upload.
+  const auto oks = sim_.events("sent"), headers = sim_.events("header");
+  ASSERT_EQ(headers.size(), 2u);
+  std::vector<double> acceptances;
+  for (const auto& e : oks) {
+    if (e.Detail.rfind("#KYPOK", 0) == 0) acceptances.push_back(e.Time);
+  }
+  ASSERT_EQ(acceptances.size(), 2u);
+  const double gap = headers[1].Time - acceptances[0];
+  EXPECT_GE(gap, 9.0);
+  EXPECT_LT(gap, 14.0);
+}
+
+// Local bundles win, chosen by name order; with both local the server is never
+// asked, so an unreachable one does no harm, and the scratch directory is still
+// made and removed.
+TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
+  putLocal("kyp-db-9.kydb", bytes(100, '9'));
+  putLocal("kyp-db-10.kydb", bytes(100, '1'));
+  putLocal("old-kyp-fw-1.bin", bytes(4097, 'o'));
+  putLocal("kyp-fw-9.bin", bytes(10, 'n'));
+  putLocal("KYP-FW-99.BIN", "x");
+
+  const processResult r = run(kUnreachable);
+
+  EXPECT_EQ(r.out, head("  found kyp-db-9.kydb\n  found old-kyp-fw-1.bin\n", "", "") +
+                       "updating hazard database (local file)…\n" + sent("kyp-db-9.kydb", 100) +
+                       "updating firmware (local file)…\n" +
+                       "  waiting for the device to restart…\n" + sent("old-kyp-fw-1.bin", 4097) +
+                       kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sim_.bundle(1), bytes(100, '9'));
+  EXPECT_EQ(sim_.bundle(2), bytes(4097, 'o'));
+  EXPECT_TRUE(entries(tmp()).empty());
+}
+
+// One local bundle still needs the index; without the server nothing is sent,
+// not even the local bundle.
+TEST_F(UpdateRun, AnUnreachableServerEndsTheRunBeforeAnySend) {
+  putLocal("kyp-db-1.kydb", "db");
+  const processResult r = run(kUnreachable);
+  EXPECT_EQ(r.out, head("  found kyp-db-1.kydb\n", kDownloadingRest, kUnreachable));
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("error: cannot reach the update server: Get \"http://127\\.0\\.0\\.1:9/"
+                        "releases/releases\\.json\": .+\n")))
+      << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(sim_.events("header").empty());
+  EXPECT_TRUE(entries(tmp()).empty());
+}
+
+TEST_F(UpdateRun, EmptyListsPublishNothing) {
+  publish(R"({"firmware": [], "database": null})");
+  nginxServer server(work_ / "www");
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) + kNothing);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.events("header").empty());
+  EXPECT_TRUE(entries(tmp()).empty());
+}
+
+// A row without a release is skipped silently, and the first bundle sent gets
+// no pause even where it is the firmware.
+TEST_F(UpdateRun, OnlyFirmwarePublishedIsSentWithoutAPause) {
+  putRelease("kyp-fw-2.bin", bytes(2048, 'w'));
+  publish(R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin"}]})");
+  nginxServer server(work_ / "www");
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating firmware (2026-01-01)…\n" +
+                       downloaded(server.url(), "kyp-fw-2.bin", 2048) + sent("kyp-fw-2.bin", 2048) +
+                       kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sim_.bundle(1), bytes(2048, 'w'));
+}
+
+// A failed download after a send: the hazard database stays applied and the
+// scratch directory stays behind with what was downloaded into it.
+TEST_F(UpdateRun, AFailedFirmwareDownloadLeavesTheScratchDirectory) {
+  const std::string db = bytes(3000, 'a');
+  putRelease("kyp-db-5.kydb", db);
+  publish(R"({"database": [{"date": "2026-02-02", "file": "kyp-db-5.kydb"}],
+              "firmware": [{"date": "2026-02-03", "file": "missing/kyp-fw-5.bin"}]})");
+  nginxServer server(work_ / "www");
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-02-02)…\n" +
+                       downloaded(server.url(), "kyp-db-5.kydb", db.size()) +
+                       sent("kyp-db-5.kydb", db.size()) + "updating firmware (2026-02-03)…\n" +
+                       "  downloading " + server.url() + "/releases/missing/kyp-fw-5.bin…\n");
+  EXPECT_EQ(r.err,
+            "error: download: " + server.url() + "/releases/missing/kyp-fw-5.bin: HTTP 404\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(sim_.bundle(1), db);
+  const auto left = entries(tmp());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex("kyp-update[0-9]+")));
+  EXPECT_EQ(slurp(tmp() + "/" + left[0] + "/kyp-db-5.kydb"), db);
+}
+
+// A directory with the greatest matching name is chosen like a file; the send
+// then fails on it before the port is opened.
+TEST_F(UpdateRun, ADirectoryNamedLikeABundleFailsTheSend) {
+  fs::create_directory(work_ / "app/kyp-fw-9.bin");
+  putLocal("kyp-fw-1.bin", "fw");
+  publish("null");
+  nginxServer server(work_ / "www");
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.out, head("  found kyp-fw-9.bin\n", kDownloadingRest, server.url()) +
+                       "updating firmware (local file)…\n");
+  EXPECT_EQ(r.err, "error: read " + appDir() + "/kyp-fw-9.bin: is a directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(sim_.events("header").empty());
+}
+
+// Started through a symbolic link in another directory, the updater looks next
+// to its real file, and that directory is taken literally even where its name
+// holds pattern characters.
+TEST_F(UpdateRun, LooksNextToTheRealExecutableTakenLiterally) {
+  const std::string odd = work_ / "up[1]*date";
+  fs::create_directories(odd);
+  fs::create_directories(work_ / "up1-date");  // what "up[1]*date" would match as a pattern
+  writeFile(work_ / "up1-date/kyp-db-7.kydb", "wrong");
+  const std::string exe = installUpdater(odd);
+  writeFile(odd + "/kyp-db-3.kydb", "right");
+  fs::create_directories(work_ / "links");
+  fs::create_symlink(exe, work_ / "links/kyp-update");
+  publish("null");
+  nginxServer server(work_ / "www");
+
+  const processResult r = run(server.url(), work_ / "links/kyp-update");
+
+  EXPECT_EQ(r.out, "Quorvel KYP updater\ndevice port: " + sim_.port() +
+                       "\nlooking for update files next to the updater (" + realPath(odd) +
+                       ")…\n  found kyp-db-3.kydb\n" + kDownloadingRest + server.url() + "\n" +
+                       "updating hazard database (local file)…\n" + sent("kyp-db-3.kydb", 5) +
+                       kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sim_.bundle(1), "right");
+}
+
+// Where no scratch directory can be made, the first download ends the run
+// before anything is fetched, and nothing lands in the working directory.
+TEST_F(UpdateRun, NoScratchDirectoryMeansNoDownload) {
+  putRelease("kyp-db-1.kydb", "db");
+  publish(R"({"database": [{"date": "2026-03-03", "file": "kyp-db-1.kydb"}]})");
+  nginxServer server(work_ / "www");
+  const processResult r =
+      runProcess({updater_, "-port", sim_.port(), "-url", server.url()},
+                 {.setEnv = {"TMPDIR=" + (work_ / "no-such-dir")}, .cwd = work_ / "cwd"});
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-03-03)…\n");
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("error: download: mkdir .*/no-such-dir/kyp-update[0-9]+: no such file or "
+                        "directory\n")))
+      << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(entries(work_ / "cwd").empty());
+  EXPECT_TRUE(sim_.events("header").empty());
+}
+
+}  // namespace
+}  // namespace kyp::testing
