@@ -21,7 +21,6 @@ sandbox_publish() {
   cat >"$work/www/releases/releases.json" <<'JSON'
 {
   "firmware": [
-    {"version": "3.1.0", "release": 31, "date": "2026-10-02", "file": "fw/kyp-fw-3.1.0.bin"},
     {"version": "3.2.0", "release": 32, "date": "2026-11-20", "file": "fw/kyp-fw-3.2.0.bin"}
   ],
   "database": [
