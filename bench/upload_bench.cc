@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sample_bytes.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -30,16 +31,6 @@ using steady = std::chrono::steady_clock;
 
 constexpr size_t kMiB = 1 << 20;
 constexpr int kRounds = 7;
-
-std::string bytes(size_t size) {
-  std::string data(size, '\0');
-  uint32_t x = 88172645u;
-  for (char& c : data) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
-}
 
 std::vector<std::string> updater(const std::string& port, const std::string& bundle) {
   return {builtProgram("kyp-update"), "-port", port, "-file", bundle};
@@ -113,7 +104,7 @@ void plainUpload(const std::string& port, const std::string& data, bool progress
 // that the children's peak is its peak.
 void peakMemory(const tempDir& dir) {
   const std::string bundle = dir / "rss.bin";
-  writeFile(bundle, bytes(64 * kMiB));
+  writeFile(bundle, sampleBytes(64 * kMiB));
   simulator sim;
   upload(updater(sim.port(), bundle));
   struct rusage usage {};
@@ -141,7 +132,7 @@ void unpin() {
 
 void dataThroughput(const tempDir& dir) {
   const std::string bundle = dir / "speed.bin";
-  writeFile(bundle, bytes(16 * kMiB));
+  writeFile(bundle, sampleBytes(16 * kMiB));
   // The port, at index 2 of each command, is filled in for each run.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const std::vector<std::string> plain = {self, "-plain", "", bundle};
@@ -183,7 +174,7 @@ void dataThroughput(const tempDir& dir) {
 void pacedUpload(const tempDir& dir) {
   constexpr size_t kSize = 256 * 1024;
   const std::string bundle = dir / "paced.bin";
-  writeFile(bundle, bytes(kSize));
+  writeFile(bundle, sampleBytes(kSize));
   simulator sim({"-baud", "115200"});
   const auto start = steady::now();
   upload(updater(sim.port(), bundle));

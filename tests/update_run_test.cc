@@ -14,6 +14,7 @@
 
 #include "support/nginx_server.h"
 #include "support/process.h"
+#include "support/sample_bytes.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -26,12 +27,6 @@ const std::string kClosing = "all updates applied. Your KYP is restarting with t
 const std::string kNothing = "no updates published yet — nothing to do.\n";
 // Nothing listens here: a run that needs the server fails at once.
 const std::string kUnreachable = "http://127.0.0.1:9";
-
-std::string bytes(size_t n, char seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 31 + i / 7);
-  return s;
-}
 
 // What send prints for a bundle of size bytes that the simulator accepts.
 std::string sent(const std::string& name, size_t size) {
@@ -114,7 +109,7 @@ const std::string kDownloadingRest = "  downloading the rest from ";
 // newest of each list downloaded and sent in order, the pause before the second
 // send only, the scratch directory gone at the end.
 TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
-  const std::string db = bytes(5000, 'd'), fw = bytes(9000, 'f');
+  const std::string db = sampleBytes(5000, 'd'), fw = sampleBytes(9000, 'f');
   putRelease("db/kyp-db-2026-12-01.kydb", db);
   putRelease("fw/kyp-fw-3.2.0.bin", fw);
   putRelease("fw/kyp-fw-3.1.0.bin", "old");
@@ -160,10 +155,10 @@ TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
 // asked, so an unreachable one does no harm, and the scratch directory is still
 // made and removed.
 TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
-  putLocal("kyp-db-9.kydb", bytes(100, '9'));
-  putLocal("kyp-db-10.kydb", bytes(100, '1'));
-  putLocal("old-kyp-fw-1.bin", bytes(4097, 'o'));
-  putLocal("kyp-fw-9.bin", bytes(10, 'n'));
+  putLocal("kyp-db-9.kydb", sampleBytes(100, '9'));
+  putLocal("kyp-db-10.kydb", sampleBytes(100, '1'));
+  putLocal("old-kyp-fw-1.bin", sampleBytes(4097, 'o'));
+  putLocal("kyp-fw-9.bin", sampleBytes(10, 'n'));
   putLocal("KYP-FW-99.BIN", "x");
 
   const processResult r = run(kUnreachable);
@@ -174,8 +169,8 @@ TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
                        "  waiting for the device to restart…\n" + sent("old-kyp-fw-1.bin", 4097) +
                        kClosing);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(sim_.bundle(1), bytes(100, '9'));
-  EXPECT_EQ(sim_.bundle(2), bytes(4097, 'o'));
+  EXPECT_EQ(sim_.bundle(1), sampleBytes(100, '9'));
+  EXPECT_EQ(sim_.bundle(2), sampleBytes(4097, 'o'));
   EXPECT_TRUE(entries(tmp()).empty());
 }
 
@@ -208,7 +203,7 @@ TEST_F(UpdateRun, EmptyListsPublishNothing) {
 // A row without a release is skipped silently, and the first bundle sent gets
 // no pause even where it is the firmware.
 TEST_F(UpdateRun, OnlyFirmwarePublishedIsSentWithoutAPause) {
-  putRelease("kyp-fw-2.bin", bytes(2048, 'w'));
+  putRelease("kyp-fw-2.bin", sampleBytes(2048, 'w'));
   publish(R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin"}]})");
   nginxServer server(work_ / "www");
   const processResult r = run(server.url());
@@ -217,13 +212,13 @@ TEST_F(UpdateRun, OnlyFirmwarePublishedIsSentWithoutAPause) {
                        downloaded(server.url(), "kyp-fw-2.bin", 2048) + sent("kyp-fw-2.bin", 2048) +
                        kClosing);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(sim_.bundle(1), bytes(2048, 'w'));
+  EXPECT_EQ(sim_.bundle(1), sampleBytes(2048, 'w'));
 }
 
 // A failed download after a send: the hazard database stays applied and the
 // scratch directory stays behind with what was downloaded into it.
 TEST_F(UpdateRun, AFailedFirmwareDownloadLeavesTheScratchDirectory) {
-  const std::string db = bytes(3000, 'a');
+  const std::string db = sampleBytes(3000, 'a');
   putRelease("kyp-db-5.kydb", db);
   publish(R"({"database": [{"date": "2026-02-02", "file": "kyp-db-5.kydb"}],
               "firmware": [{"date": "2026-02-03", "file": "missing/kyp-fw-5.bin"}]})");

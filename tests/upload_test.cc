@@ -15,24 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/sample_bytes.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace kyp::testing;
-
-// Bytes of every value in no simple order, so that a link that translates line
-// ends, strips the eighth bit or honours flow-control characters garbles them.
-std::string bundleBytes(size_t size) {
-  std::string data(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : data) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
-}
 
 std::vector<std::string> updater(const std::string& port, const std::string& bundle) {
   return {builtProgram("kyp-update"), "-port", port, "-file", bundle};
@@ -97,7 +86,7 @@ TEST(Upload, AcceptedBundleReachesTheDevice) {
   std::vector<std::function<processResult()>> jobs;
   for (const auto& c : cases) {
     const std::string bundle = dir / ("kyp-db-" + std::to_string(sims.size()) + ".kydb");
-    writeFile(bundle, bundleBytes(c.size));
+    writeFile(bundle, sampleBytes(c.size));
     sims.push_back(std::make_unique<simulator>(c.device));
     jobs.push_back(
         [port = sims.back()->port(), bundle] { return runProcess(updater(port, bundle)); });
@@ -113,7 +102,7 @@ TEST(Upload, AcceptedBundleReachesTheDevice) {
     EXPECT_EQ(results[i].err, "");
     EXPECT_EQ(results[i].status, 0);
     EXPECT_TRUE(sim.hasBundle(1));
-    EXPECT_TRUE(sim.bundle(1) == bundleBytes(c.size)) << "the device received other bytes";
+    EXPECT_TRUE(sim.bundle(1) == sampleBytes(c.size)) << "the device received other bytes";
     EXPECT_EQ(count(sim, "header"), c.headers);
   }
 }
@@ -139,7 +128,7 @@ TEST(Upload, DeviceFailuresEndTheUpload) {
   };
   tempDir dir;
   const std::string bundle = dir / "bundle.bin";
-  writeFile(bundle, bundleBytes(5000));
+  writeFile(bundle, sampleBytes(5000));
   std::vector<std::unique_ptr<simulator>> sims;
   std::vector<std::function<processResult()>> jobs;
   for (const auto& c : cases) {
@@ -163,7 +152,7 @@ TEST(Upload, DeviceFailuresEndTheUpload) {
 TEST(Upload, UnpluggedDuringTheData) {
   tempDir dir;
   const std::string bundle = dir / "kyp-fw-2.bin";
-  writeFile(bundle, bundleBytes(1 << 20));
+  writeFile(bundle, sampleBytes(1 << 20));
   simulator sim({"-unplug", "65536"});
   const processResult r = runProcess(updater(sim.port(), bundle));
   const std::string head = opening(sim.port(), "kyp-fw-2.bin", 1024);
@@ -173,7 +162,7 @@ TEST(Upload, UnpluggedDuringTheData) {
   EXPECT_EQ(r.err, "error: input/output error\n");
   EXPECT_EQ(r.status, 1);
   sim.stop();
-  EXPECT_EQ(sim.bundle(1), bundleBytes(1 << 20).substr(0, 65536));
+  EXPECT_EQ(sim.bundle(1), sampleBytes(1 << 20).substr(0, 65536));
 }
 
 // A device that talks but is never ready: each attempt gives up at the first
@@ -181,7 +170,7 @@ TEST(Upload, UnpluggedDuringTheData) {
 TEST(Upload, ChattyDeviceTimesOut) {
   tempDir dir;
   const std::string bundle = dir / "b.kydb";
-  writeFile(bundle, bundleBytes(100));
+  writeFile(bundle, sampleBytes(100));
   simulator sim({"-chatty"});
   const processResult r = runProcess(updater(sim.port(), bundle));
   EXPECT_EQ(r.out, opening(sim.port(), "b.kydb", 0));
@@ -201,7 +190,7 @@ TEST(Upload, ChattyDeviceTimesOut) {
 TEST(Upload, SilentDeviceMakesTheReaderGiveUp) {
   tempDir dir;
   const std::string bundle = dir / "b.kydb";
-  writeFile(bundle, bundleBytes(100));
+  writeFile(bundle, sampleBytes(100));
   simulator sim({"-silent"});
   const processResult r = runProcess(updater(sim.port(), bundle));
   EXPECT_EQ(r.out, opening(sim.port(), "b.kydb", 0));
@@ -287,8 +276,8 @@ TEST(Upload, UnreadableBundleLeavesThePortAlone) {
 // device's start-up lines, left queued for the second, are skipped.
 TEST(Upload, DeviceServesUploadsInARow) {
   tempDir dir;
-  writeFile(dir / "first.kydb", bundleBytes(9000));
-  writeFile(dir / "second.bin", bundleBytes(4096));
+  writeFile(dir / "first.kydb", sampleBytes(9000));
+  writeFile(dir / "second.bin", sampleBytes(4096));
   simulator sim({"-banner", "2"});
   for (const char* name : {"first.kydb", "second.bin"}) {
     SCOPED_TRACE(name);
@@ -296,8 +285,8 @@ TEST(Upload, DeviceServesUploadsInARow) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }
-  EXPECT_TRUE(sim.bundle(1) == bundleBytes(9000));
-  EXPECT_TRUE(sim.bundle(2) == bundleBytes(4096));
+  EXPECT_TRUE(sim.bundle(1) == sampleBytes(9000));
+  EXPECT_TRUE(sim.bundle(2) == sampleBytes(4096));
   sim.stop();
   EXPECT_EQ(count(sim, "open"), 2);
   EXPECT_EQ(count(sim, "close"), 2);
@@ -307,14 +296,14 @@ TEST(Upload, DeviceServesUploadsInARow) {
 TEST(Upload, ClosedStandardOutputDoesNotStopTheUpload) {
   tempDir dir;
   const std::string bundle = dir / "b.kydb";
-  writeFile(bundle, bundleBytes(20000));
+  writeFile(bundle, sampleBytes(20000));
   simulator sim;
   std::vector<std::string> argv = {"/bin/bash", "-c", "set -o pipefail; \"$@\" | :", "bash"};
   for (const auto& a : updater(sim.port(), bundle)) argv.push_back(a);
   const processResult r = runProcess(argv);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(sim.bundle(1) == bundleBytes(20000));
+  EXPECT_TRUE(sim.bundle(1) == sampleBytes(20000));
 }
 
 // The command-line outcomes that reach the binary: help, a bad flag.
