@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -88,6 +89,9 @@ void plainUpload(const std::string& port, const std::string& data, bool progress
   ::tcgetattr(fd, &tio);
   ::cfmakeraw(&tio);
   ::tcsetattr(fd, TCSANOW, &tio);
+  // The same 3 s of quiet before the header as the updater keeps, so that both
+  // writers start their data from the same idle state of the machine.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   const std::string header = "#KYPUPD " + std::to_string(data.size()) + "\n";
   writeAll(fd, header.data(), header.size());
   readUntil(fd, "#KYPRDY");
@@ -130,6 +134,11 @@ void unpin() {
   ::sched_setaffinity(0, sizeof set, &set);
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void dataThroughput(const tempDir& dir) {
   const std::string bundle = dir / "speed.bin";
   writeFile(bundle, sampleBytes(16 * kMiB));
@@ -141,12 +150,14 @@ void dataThroughput(const tempDir& dir) {
     const char* name;
     std::vector<std::string> argv;
     bool quietly;
-    double best = 1e9;
+    std::vector<double> seconds = {};
   } contenders[] = {
       {"plain loop of 4096-byte writes", plain, false},
       {"the same, a progress write each, to /dev/null", progress, true},
-      {"send, stdout on a pipe", updater("", bundle), false},
       {"send, stdout on /dev/null", updater("", bundle), true},
+      // The bench reads the pipe on the writer's core: on two cores the other
+      // one is the device's, and a reader there slows the device instead.
+      {"send, stdout on a pipe", updater("", bundle), false},
   };
   for (int round = 0; round < kRounds; ++round) {
     for (auto& c : contenders) {
@@ -158,16 +169,20 @@ void dataThroughput(const tempDir& dir) {
       argv[2] = sim.port();
       pinTo(1);
       upload(c.quietly ? quiet(argv) : argv);
-      c.best = std::min(c.best, dataSeconds(sim));
+      c.seconds.push_back(dataSeconds(sim));
     }
   }
   unpin();
+  // The median of the rounds: a lucky or unlucky placement of the pty's flush
+  // work on the two cores moves single runs by a third either way.
   std::printf(
-      "data phase, 16 MiB at full speed, best of %d (target: send >= 0.95 of the plain loop)\n",
+      "data phase, 16 MiB at full speed, median of %d (target: send >= 0.95 of the plain loop)\n",
       kRounds);
-  for (const auto& c : contenders) {
-    std::printf("  %-48s %4.0f MB/s  ratio %.3f\n", c.name, 16 * kMiB / 1e6 / c.best,
-                contenders[0].best / c.best);
+  const double reference = median(contenders[0].seconds);
+  for (auto& c : contenders) {
+    const double typical = median(c.seconds);
+    std::printf("  %-48s %4.0f MB/s  ratio %.3f\n", c.name, 16 * kMiB / 1e6 / typical,
+                reference / typical);
   }
 }
 

@@ -16,13 +16,15 @@ bool inboundLine::wantsMore() const {
 }
 
 void inboundLine::read(int master, simClock::time_point now) {
-  std::string bytes(baud_ > 0 ? room_ / 2 : room_, '\0');
-  const ssize_t n = ::read(master, bytes.data(), std::min(bytes.size(), room_ - queued_));
+  // One buffer for every read: at full speed this runs once per host write.
+  static char buffer[65536];
+  const size_t want = std::min({sizeof buffer, baud_ > 0 ? room_ / 2 : room_, room_ - queued_});
+  const ssize_t n = ::read(master, buffer, want);
   if (n <= 0) return;
-  bytes.resize(static_cast<size_t>(n));
-  lineFree_ = std::max(lineFree_, now) + wireTime(bytes.size(), baud_);
-  queued_ += bytes.size();
-  chunks_.push_back({std::move(bytes), lineFree_});
+  const size_t got = static_cast<size_t>(n);
+  lineFree_ = std::max(lineFree_, now) + wireTime(got, baud_);
+  queued_ += got;
+  chunks_.push_back({std::string(buffer, got), lineFree_});
 }
 
 std::string_view inboundLine::arrived(simClock::time_point now) const {
