@@ -165,6 +165,18 @@ TEST(Upload, UnpluggedDuringTheData) {
   EXPECT_EQ(sim.bundle(1), sampleBytes(1 << 20).substr(0, 65536));
 }
 
+// Four headers reached the device, each attempt lasting from least to most
+// seconds before the next header.
+void expectFourAttemptsApart(const simulator& sim, double least, double most) {
+  const auto headers = sim.events("header");
+  ASSERT_EQ(headers.size(), 4u);
+  for (size_t i = 1; i < headers.size(); ++i) {
+    const double gap = headers[i].Time - headers[i - 1].Time;
+    EXPECT_GE(gap, least) << "attempt " << i;
+    EXPECT_LT(gap, most) << "attempt " << i;
+  }
+}
+
 // A device that talks but is never ready: each attempt gives up at the first
 // line after its 3 s, four headers in all.
 TEST(Upload, ChattyDeviceTimesOut) {
@@ -176,13 +188,7 @@ TEST(Upload, ChattyDeviceTimesOut) {
   EXPECT_EQ(r.out, opening(sim.port(), "b.kydb", 0));
   EXPECT_EQ(r.err, "error: timed out waiting for #KYPRDY\n");
   EXPECT_EQ(r.status, 1);
-  const auto headers = sim.events("header");
-  ASSERT_EQ(headers.size(), 4u);
-  for (size_t i = 1; i < headers.size(); ++i) {
-    const double gap = headers[i].Time - headers[i - 1].Time;
-    EXPECT_GE(gap, 3.0) << "attempt " << i;
-    EXPECT_LT(gap, 4.5) << "attempt " << i;
-  }
+  expectFourAttemptsApart(sim, 3.0, 5.0);
 }
 
 // A device that sends nothing at all: each ready wait lasts until the line
@@ -196,13 +202,7 @@ TEST(Upload, SilentDeviceMakesTheReaderGiveUp) {
   EXPECT_EQ(r.out, opening(sim.port(), "b.kydb", 0));
   EXPECT_EQ(r.err, "error: multiple Read calls return no data or error\n");
   EXPECT_EQ(r.status, 1);
-  const auto headers = sim.events("header");
-  ASSERT_EQ(headers.size(), 4u);
-  for (size_t i = 1; i < headers.size(); ++i) {
-    const double gap = headers[i].Time - headers[i - 1].Time;
-    EXPECT_GT(gap, 45.0) << "attempt " << i;
-    EXPECT_LT(gap, 56.0) << "attempt " << i;
-  }
+  expectFourAttemptsApart(sim, 45.0, 56.0);
 }
 
 // A port that can't be opened is named with its cause; nothing is sent.

@@ -24,7 +24,6 @@ std::vector<std::string> childEnvironment(const processOptions& o) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
     bool drop = false;
-    for (const auto& u : o.unsetEnv) drop |= u == name;
     for (const auto& s : o.setEnv) drop |= s.substr(0, s.find('=')) == name;
     if (!drop) env.push_back(entry);
   }
@@ -39,7 +38,7 @@ std::vector<char*> pointers(std::vector<std::string>& v) {
   return p;
 }
 
-// Starts argv with its standard streams on in (may be -1: /dev/null), out and err.
+// Starts argv with its standard streams on in (-1: /dev/null), out and err.
 pid_t spawn(std::vector<std::string> argv, const processOptions& o, int in, int out, int err) {
   std::vector<std::string> env = childEnvironment(o);
   std::vector<char*> args = pointers(argv), envp = pointers(env);
@@ -71,14 +70,10 @@ void makePipe(int fds[2]) {
 }  // namespace
 
 processResult runProcess(const std::vector<std::string>& argv, const processOptions& o) {
-  int in[2], out[2], err[2];
-  makePipe(in), makePipe(out), makePipe(err);
-  const pid_t pid = spawn(argv, o, in[0], out[1], err[1]);
-  ::close(in[0]), ::close(out[1]), ::close(err[1]);
-  ::signal(SIGPIPE, SIG_IGN);
-  if (!o.input.empty()) [[maybe_unused]]
-    auto n = ::write(in[1], o.input.data(), o.input.size());
-  ::close(in[1]);
+  int out[2], err[2];
+  makePipe(out), makePipe(err);
+  const pid_t pid = spawn(argv, o, -1, out[1], err[1]);
+  ::close(out[1]), ::close(err[1]);
 
   processResult r;
   const auto deadline = clock::now() + o.timeout;

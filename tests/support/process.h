@@ -8,10 +8,9 @@
 namespace kyp::testing {
 
 struct processOptions {
-  std::vector<std::string> setEnv{};    // "NAME=value", added or replacing
-  std::vector<std::string> unsetEnv{};  // names taken out of the environment
-  std::string cwd{};                    // "" keeps the current directory
-  std::string input{};                  // written to standard input, then closed
+  std::vector<std::string> setEnv{};  // "NAME=value", added or replacing
+  std::string cwd{};                  // "" keeps the current directory
+  std::string input{};                // written to standard input, then closed
   std::chrono::milliseconds timeout{std::chrono::minutes(5)};
 };
 

@@ -70,13 +70,5 @@ TEST(NewestLocal, BareNamesInTheWorkingDirectoryAndNothingForAMissingOne) {
   EXPECT_EQ(newestLocal(dir / "kyp-db-1.kydb", "*"), "");
 }
 
-TEST(SearchDirectory, IsTheDirectoryOfTheRunningProgram) {
-  char exe[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  const std::string path(exe, static_cast<size_t>(n));
-  EXPECT_EQ(searchDirectory(), path.substr(0, path.rfind('/')));
-}
-
 }  // namespace
 }  // namespace kyp

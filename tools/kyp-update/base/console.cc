@@ -1,37 +1,25 @@
 #include "base/console.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
+#include "base/write_all.h"
+
 namespace kyp {
-namespace {
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    // A console that can't take the text is not our failure to report.
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-}  // namespace
-
 void ignoreBrokenPipes() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// A console that can't take the text is not our failure to report.
 void writeOut(std::string_view text) {
-  writeAll(STDOUT_FILENO, text);
+  (void)writeAll(STDOUT_FILENO, text);
 }
 
 void writeErr(std::string_view text) {
-  writeAll(STDERR_FILENO, text);
+  (void)writeAll(STDERR_FILENO, text);
 }
 
 void fatal(std::string_view message) {

@@ -11,6 +11,7 @@
 
 #include "base/format.h"
 #include "base/system_error.h"
+#include "base/write_all.h"
 #include "device/deadline.h"
 
 namespace kyp {
@@ -157,13 +158,7 @@ serialPort::waitStep serialPort::waitAndRead(std::span<char> buffer, int pollTim
 
 error serialPort::write(std::string_view bytes) {
   if (!device_.valid()) return error(kClosed);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(device_.get(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return systemError(errno);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  return writeAll(device_.get(), bytes);
 }
 
 }  // namespace kyp

@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
+#include "base/write_all.h"
 
 namespace kyp {
 namespace {
@@ -19,16 +20,6 @@ std::string targetPath(const std::string& file, const std::string& dir) {
   return dir.empty() ? name : cleanPath(dir + "/" + name);
 }
 
-error writeAll(int fd, std::string_view piece, const std::string& path) {
-  while (!piece.empty()) {
-    const ssize_t n = ::write(fd, piece.data(), piece.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errorf("write %s: %s", path, describeErrno(errno));
-    piece.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 // Copies the body into fd to its end; the number of bytes written, or the
 // first read or write error.
 result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
@@ -37,7 +28,7 @@ result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
     result<std::string_view> piece = body.next();
     if (!piece.ok()) return piece.err();
     if (piece.value().empty()) return written;
-    if (error err = writeAll(fd, piece.value(), path)) return err;
+    if (error err = writeAll(fd, piece.value())) return errorf("write %s: %w", path, err);
     written += static_cast<int64_t>(piece.value().size());
   }
 }
