@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/console.h"
+#include "base/escape.h"
 #include "base/paths.h"
 #include "device/upload.h"
 #include "local_bundles.h"
@@ -52,7 +53,7 @@ std::string bundleFor(const updateItem& item, runContext& run) {
     return item.localPath;
   }
   if (!item.newest) return "";
-  printOut("updating %s (%s)…\n", item.displayName, item.newest->Date);
+  printOut("updating %s (%s)…\n", item.displayName, controlEscaped(item.newest->Date));
   // Without a scratch directory of our own there is nowhere safe to download to.
   if (!run.scratch.ok()) fatalf("download: %v", run.scratch.err());
   result<std::string> path =

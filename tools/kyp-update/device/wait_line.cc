@@ -1,5 +1,6 @@
 #include "device/wait_line.h"
 
+#include "base/escape.h"
 #include "base/format.h"
 
 namespace kyp {
@@ -30,7 +31,7 @@ size_t trailingSpace(std::string_view text) {
 error deviceError(std::string_view line) {
   constexpr std::string_view kWithMessage = "#KYPERR ";
   if (line.starts_with(kWithMessage)) line.remove_prefix(kWithMessage.size());
-  return errorf("device: %s", line);
+  return errorf("device: %s", controlEscaped(line));
 }
 
 }  // namespace
