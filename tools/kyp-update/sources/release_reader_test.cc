@@ -99,6 +99,11 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
        "{\"x\": 1" + std::string(400, '7') + ", \"y\": 1e999999, \"z\": -1.5e-99999, \"w\": 0." +
            std::string(400, '3') + "e+123456}",
        "fw[] db[]"},
+      {"keys that merely begin with a field's name",
+       R"({"firmware": [{"version": "v", "versionCode": 7, "release": 2, "releaseNotes": "n",)"
+       R"( "date": "d", "dates": ["x"], "file": "f", "filesize": 12}],)"
+       R"( "databases": [{"date": "x"}], "firmwareUrl": "u"})",
+       "fw[v|2|d|f] db[]"},
       {"the later of two values",
        R"({"firmware": [{"date": "a", "Date": "b", "date": null, "release": 1, "release": 2}]})",
        "fw[|2|b|] db[]"},
