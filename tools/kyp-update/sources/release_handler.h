@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "sources/key_match.h"
+#include "sources/release_list_growth.h"
 #include "sources/releases.h"
 #include "sources/utf8_repair.h"
 
@@ -71,6 +72,7 @@ class releaseHandler {
     } else if (at_ == where::top) {
       at_ = where::index;
     } else {
+      if (list_->size() == list_->capacity()) growReleaseList(*list_);
       list_->emplace_back();
       at_ = where::item;
       field_ = kUnknown;
