@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace kyp {
 namespace format_detail {
 
@@ -38,31 +40,6 @@ void appendHex(std::string& out, const char* prefix, unsigned value, int digits)
   char buf[16];
   std::snprintf(buf, sizeof buf, "%s%0*x", prefix, digits, value);
   out += buf;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of s, and its code
-// point; 0 where the bytes there are not one.
-size_t decodeUtf8(std::string_view s, char32_t& cp) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  size_t len;
-  char32_t min;
-  if (c >= 0xc2 && c <= 0xdf) {
-    len = 2, min = 0x80, cp = c & 0x1f;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    len = 3, min = 0x800, cp = c & 0x0f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    len = 4, min = 0x10000, cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i) & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return len;
 }
 
 // Characters beyond ASCII that don't print as themselves: C1 controls, the
@@ -125,8 +102,7 @@ std::string quote(std::string_view s) {
       s.remove_prefix(1);
       continue;
     }
-    char32_t cp = 0;
-    const size_t len = decodeUtf8(s, cp);
+    const auto [cp, len] = decodeUtf8(s);
     if (len == 0) {
       appendHex(out, "\\x", static_cast<unsigned char>(s[0]), 2);
       s.remove_prefix(1);
