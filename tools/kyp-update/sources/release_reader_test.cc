@@ -46,6 +46,12 @@ std::string show(const releases& index) {
   return "fw" + list(index.Firmware) + " db" + list(index.Database);
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // The outcome of reading text, fed whole and byte by byte (both must agree).
 std::string read(const std::string& text) {
   std::string outcomes[2];
@@ -121,6 +127,9 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
        "fw[|0||a/b\xc3\xa9\n\xf0\x9f\x98\x80] db[]"},
       {"invalid UTF-8 becomes U+FFFD", "{\"firmware\": [{\"file\": \"a\xff\xc3(b\"}]}",
        "fw[|0||a\xef\xbf\xbd\xef\xbf\xbd(b] db[]"},
+      {"overlong forms, surrogates and code points past U+10FFFF become U+FFFD byte by byte",
+       "{\"firmware\": [{\"file\": \"\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x98\x80\"}]}",
+       "fw[|0||" + repeat("\xef\xbf\xbd", 10) + "\xf0\x9f\x98\x80] db[]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
