@@ -24,14 +24,13 @@ void adviseHugePages(const void* p, size_t n) {
 }  // namespace
 
 void growReleaseList(std::vector<release>& list) {
+  static const bool mapped = ::mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+  (void)mapped;
   std::vector<release> bigger;
   bigger.reserve(std::max<size_t>(16, list.capacity() * 2));
   adviseHugePages(bigger.data(), bigger.capacity() * sizeof(release));
   std::move(list.begin(), list.end(), std::back_inserter(bigger));
   list.swap(bigger);
-  const size_t freed = bigger.capacity() * sizeof(release);
-  bigger = std::vector<release>();
-  if (freed >= kHugePage) ::malloc_trim(0);
 }
 
 }  // namespace kyp
