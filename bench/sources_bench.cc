@@ -44,6 +44,8 @@ using steady = std::chrono::steady_clock;
 constexpr int kReleasesPerList = 500000;
 constexpr int64_t kDownloadSize = int64_t{1} << 30;
 constexpr int kRounds = 3;
+// The reader's runs are short and the machine may be shared: more turns.
+constexpr int kReaderRounds = 5;
 
 // A file read in pieces of 64 KiB, as a body arrives.
 class fileSource : public kyp::byteSource {
@@ -236,7 +238,7 @@ void readerFigures(const tempDir& work) {
   const std::vector<std::string> endToEnd = {updater, "-port", "/dev/null", "-url", server.url()};
 
   figure read, fetched, python;
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kReaderRounds; ++i) {
     read.add(runOnce({"/proc/self/exe", "read", index}));
     fetched.add(runOnce(endToEnd, env, "updating"));
     python.add(runOnce(pythonReference(index), {}, "", true));
@@ -253,7 +255,8 @@ void readerFigures(const tempDir& work) {
   printRss(read, python);
   std::printf(
       "  end to end, the updater's start to its \"updating\" line, the index over HTTP from "
-      "nginx: kyp %.3f s: time ratio %.2f (target <= 0.67); HTTP and start-up %.3f s\n",
+      "nginx: kyp %.3f s: time ratio %.2f (target <= 0.67); HTTP and start-up (the difference) "
+      "%.3f s\n",
       fetched.seconds, fetched.seconds / python.seconds, fetched.seconds - read.seconds);
   printRss(fetched, python);
 }
