@@ -77,6 +77,29 @@ TEST(ReadReleases, FillsBothListsInOrder) {
             " db[db7|-7|2025-10-02|kyp-db-7.kydb]");
 }
 
+TEST(ReadReleases, KeepsEveryReleaseOfABigListInOrder) {
+  // Enough releases for the list to outgrow its storage many times, the last
+  // times on huge pages.
+  constexpr int kCount = 60000;
+  std::string text = R"({"firmware": [)";
+  for (int i = 0; i < kCount; ++i) {
+    text += (i ? "," : "") + std::string(R"({"release": )") + std::to_string(i) +
+            R"(, "date": "2025-10-01T00:00:00Z", "file": "fw/kyp-fw-)" + std::to_string(i) +
+            R"(.bin"})";
+  }
+  text += "]}";
+  pieceSource source = pieceSource::split(text, 65536);
+  releases index;
+  ASSERT_FALSE(readReleases(source, index));
+  ASSERT_EQ(index.Firmware.size(), size_t{kCount});
+  for (int i = 0; i < kCount; ++i) {
+    const release& r = index.Firmware[static_cast<size_t>(i)];
+    ASSERT_EQ(r.Release, i);
+    ASSERT_EQ(r.File, "fw/kyp-fw-" + std::to_string(i) + ".bin");
+    ASSERT_EQ(r.Date, "2025-10-01T00:00:00Z");
+  }
+}
+
 TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   struct {
