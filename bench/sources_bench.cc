@@ -82,7 +82,9 @@ int downloadFile(const std::string& base, const std::string& file) {
 }
 
 // Runs argv and prints its wall time and peak RSS; the time up to the first
-// line of its output that begins with until, where until is not empty.
+// line of its output that begins with until, where until is not empty, and
+// then its exit status doesn't count: what it does after the line is no part
+// of the figure.
 int measure(char** argv, std::string_view until = {}) {
   int out[2] = {-1, -1};
   if (!until.empty() && ::pipe2(out, O_CLOEXEC) != 0) return 1;
