@@ -41,8 +41,9 @@ bool namesSerialNode(std::string_view name) {
 // them; one that can't be opened as a terminal is left out. The probe only
 // looks: it writes no settings and touches no modem line, since the port may
 // be in use by something else.
-bool answersAsTerminal(const std::string& path) {
-  const unique_fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+// The open must not block: a port without carrier would hold it up for good.
+bool answersAsTerminal(const std::string& path, portCalls& calls) {
+  const unique_fd fd(calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return false;
   termios tio{};
   return ::tcgetattr(fd.get(), &tio) == 0;
@@ -74,7 +75,7 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-result<std::vector<std::string>> listSerialPorts(const std::string& dir) {
+result<std::vector<std::string>> listSerialPorts(const std::string& dir, portCalls& calls) {
   result<std::vector<std::string>> names = readNames(dir);
   if (!names.ok()) return names.err();
   std::sort(names.value().begin(), names.value().end());
@@ -83,7 +84,7 @@ result<std::vector<std::string>> listSerialPorts(const std::string& dir) {
     if (!namesSerialNode(name)) continue;
     const std::string path = dir + "/" + name;
     if (isDirectory(path)) continue;
-    if (needsProbe(name) && !answersAsTerminal(path)) continue;
+    if (needsProbe(name) && !answersAsTerminal(path, calls)) continue;
     ports.push_back(path);
   }
   return ports;
