@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/system_error.h"
 #include "base/write_all.h"
 
 namespace kyp {
@@ -18,7 +19,7 @@ void openClosedStandardStreams() {
     // The lowest free descriptor is the one just found closed, since those
     // below it are open by now.
     const int null = ::open("/dev/null", O_RDWR);
-    if (null != fd) std::_Exit(1);
+    if (null < 0) fatal("open /dev/null: " + describeErrno(errno));
   }
 }
 

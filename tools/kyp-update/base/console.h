@@ -9,7 +9,7 @@ namespace kyp {
 // Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so that
 // no file the process opens later takes the place of a standard stream and
 // receives what is meant for the console. Call first of all; where /dev/null
-// can't be had the process ends with status 1.
+// can't be had the process ends through fatal.
 void openClosedStandardStreams();
 
 // Both console streams are written straight through with write(2): nothing is
