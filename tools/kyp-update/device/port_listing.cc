@@ -40,8 +40,8 @@ bool namesSerialNode(std::string_view name) {
 // Built-in serial ports exist as nodes whether or not hardware stands behind
 // them; one that can't be opened as a terminal is left out. The probe only
 // looks: it writes no settings and touches no modem line, since the port may
-// be in use by something else.
-// The open must not block: a port without carrier would hold it up for good.
+// be in use by something else. Nor does it wait: an open that waited for the
+// carrier of a port with nothing behind it would hold up the listing for good.
 bool answersAsTerminal(const std::string& path, portCalls& calls) {
   const unique_fd fd(calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return false;
