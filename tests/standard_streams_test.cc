@@ -3,6 +3,7 @@
 // one, so the device gets the bundle byte for byte and nothing else.
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -67,6 +68,25 @@ TEST(StandardStreams, ClosedStreamsNeverReachTheDevice) {
     EXPECT_EQ(sim.events("header").size(), 1u);
     for (const simEvent& line : sim.events("line")) ADD_FAILURE() << "device got " << line.Detail;
   }
+}
+
+// The same in an update run with both bundles next to the updater: each
+// bundle arrives as it is.
+TEST(StandardStreams, ClosedOutputInAnUpdateRun) {
+  tempDir app;
+  const std::string updater = app / "kyp-update";
+  std::filesystem::copy_file(builtProgram("kyp-update"), updater);
+  writeFile(app / "kyp-db-1.kydb", sampleBytes(9000, 'd'));
+  writeFile(app / "kyp-fw-1.bin", sampleBytes(5000, 'f'));
+  tempDir tmp;
+  simulator sim;
+  const processResult r =
+      runProcess({"/bin/bash", "-c", "exec \"$@\" >&-", "bash", updater, "-port", sim.port()},
+                 {.setEnv = {"TMPDIR=" + tmp.path()}});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim.bundle(1) == sampleBytes(9000, 'd')) << "the device received other bytes";
+  EXPECT_TRUE(sim.bundle(2) == sampleBytes(5000, 'f')) << "the device received other bytes";
 }
 
 }  // namespace
