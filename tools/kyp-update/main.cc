@@ -1,6 +1,8 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
 #include "base/console.h"
+#include "base/interrupts.h"
+#include "base/out_of_memory.h"
 #include "device/find_port.h"
 #include "device/upload.h"
 #include "options.h"
@@ -21,7 +23,11 @@ std::string settlePort(const std::string& requested) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can open a file that would stand in for a standard stream.
+  kyp::openClosedStandardStreams();
   kyp::ignoreBrokenPipes();
+  kyp::endOnAllocationFailure();
+  kyp::cleanUpOnInterrupt();
   const kyp::options opts = kyp::parseCommandLine(argc, argv);
   kyp::printOut("Quorvel KYP updater\n");
   const std::string port = settlePort(opts.port);

@@ -72,13 +72,14 @@ error send(const std::string& portPath, const std::string& bundlePath) {
   return send(portPath, bundlePath, steadyClock());
 }
 
-error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock) {
+error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
+           portCalls& calls) {
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
   const int64_t size = static_cast<int64_t>(data.size());
 
-  result<serialPort> opened = serialPort::open(portPath);
+  result<serialPort> opened = serialPort::open(portPath, calls);
   if (!opened.ok()) {
     return errorf("open %s: %w (is the KYP plugged in and on?)", portPath, opened.err());
   }

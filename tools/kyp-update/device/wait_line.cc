@@ -2,6 +2,7 @@
 
 #include "base/escape.h"
 #include "base/format.h"
+#include "device/deadline.h"
 
 namespace kyp {
 namespace {
@@ -44,8 +45,8 @@ std::string_view trimSpace(std::string_view line) {
 
 result<std::string> waitLine(lineReader& reader, std::string_view prefix,
                              std::chrono::nanoseconds limit, monotonicClock& clock) {
-  const auto end = clock.now() + limit;
-  while (clock.now() < end) {
+  const deadline until(clock, limit);
+  while (!until.passed()) {
     lineResult got = reader.readLine();
     if (!got.Bytes.empty()) {
       const std::string_view line = trimSpace(got.Bytes);
