@@ -25,7 +25,7 @@ TEST(LowerOrdinaryFirstWord, LowersOnlyAnOrdinaryCapitalisedWord) {
       {"Recv_failure", "Recv_failure"},
       {"I/O error", "I/O error"},
       {"already lower", "already lower"},
-      {"\xc3\x9c" "ber", "\xc3\x9c" "ber"},
+      {"\u00dcber alles", "\u00dcber alles"},  // a capital beyond ASCII
       {"", ""},
   };
   for (const auto& c : cases) {
