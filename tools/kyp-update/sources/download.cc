@@ -17,8 +17,7 @@ namespace {
 
 // The file lands directly in dir, whatever directories file names.
 std::string targetPath(const std::string& file, const std::string& dir) {
-  const std::string name = baseName(file);
-  return dir.empty() ? name : cleanPath(dir + "/" + name);
+  return cleanPath(dir + "/" + baseName(file));
 }
 
 // Copies the body into fd to its end; the number of bytes written, or the
