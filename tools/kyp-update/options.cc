@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "base/build_config.h"
 #include "base/console.h"
+#include "build_config.h"
 
 namespace kyp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/build_config.h"
+#include "build_config.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "device/find_port.h"
+#include "find_port.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "device/find_port.h"
+#include "find_port.h"
 
 #include <cstring>
 
@@ -7,9 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "device/fd_count.h"
-#include "device/pty_pair.h"
-#include "device/recording_port_calls.h"
+#include "fd_count.h"
+#include "pty_pair.h"
+#include "recording_port_calls.h"
 #include "support/temp_dir.h"
 
 namespace kyp {

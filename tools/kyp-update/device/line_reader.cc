@@ -1,4 +1,4 @@
-#include "device/line_reader.h"
+#include "line_reader.h"
 
 #include <algorithm>
 #include <span>

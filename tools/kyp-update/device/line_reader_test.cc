@@ -1,12 +1,12 @@
-#include "device/line_reader.h"
+#include "line_reader.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "device/pty_pair.h"
-#include "device/scripted_source.h"
-#include "device/serial_port.h"
+#include "pty_pair.h"
+#include "scripted_source.h"
+#include "serial_port.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "device/monotonic_clock.h"
+#include "monotonic_clock.h"
 
 #include <thread>
 

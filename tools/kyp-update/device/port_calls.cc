@@ -1,4 +1,4 @@
-#include "device/port_calls.h"
+#include "port_calls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

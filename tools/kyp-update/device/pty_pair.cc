@@ -1,4 +1,4 @@
-#include "device/pty_pair.h"
+#include "pty_pair.h"
 
 #include <algorithm>
 #include <cerrno>

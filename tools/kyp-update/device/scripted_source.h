@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
-#include "device/byte_input.h"
-#include "device/test_clock.h"
+#include "byte_input.h"
+#include "test_clock.h"
 
 namespace kyp::testing {
 

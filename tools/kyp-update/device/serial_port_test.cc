@@ -1,4 +1,4 @@
-#include "device/serial_port.h"
+#include "serial_port.h"
 
 #include <chrono>
 #include <thread>
@@ -10,8 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "device/fd_count.h"
-#include "device/pty_pair.h"
+#include "fd_count.h"
+#include "pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace kyp {

@@ -1,4 +1,4 @@
-#include "device/upload.h"
+#include "upload.h"
 
 #include <functional>
 #include <thread>
@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "device/fd_count.h"
-#include "device/pty_pair.h"
-#include "device/recording_port_calls.h"
-#include "device/test_clock.h"
+#include "fd_count.h"
+#include "pty_pair.h"
+#include "recording_port_calls.h"
 #include "support/temp_dir.h"
+#include "test_clock.h"
 
 namespace kyp {
 namespace {

@@ -1,8 +1,8 @@
-#include "device/wait_line.h"
+#include "wait_line.h"
 
 #include "base/escape.h"
 #include "base/format.h"
-#include "device/deadline.h"
+#include "deadline.h"
 
 namespace kyp {
 namespace {

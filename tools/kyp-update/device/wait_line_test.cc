@@ -1,9 +1,9 @@
-#include "device/wait_line.h"
+#include "wait_line.h"
 
 #include <gtest/gtest.h>
 
-#include "device/scripted_source.h"
-#include "device/test_clock.h"
+#include "scripted_source.h"
+#include "test_clock.h"
 
 namespace kyp {
 namespace {

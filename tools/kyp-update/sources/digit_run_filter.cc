@@ -1,4 +1,4 @@
-#include "sources/digit_run_filter.h"
+#include "digit_run_filter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "sources/download.h"
+#include "download.h"
 
 #include <filesystem>
 

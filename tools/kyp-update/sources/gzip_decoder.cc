@@ -1,4 +1,4 @@
-#include "sources/gzip_decoder.h"
+#include "gzip_decoder.h"
 
 #include <algorithm>
 #include <cstdint>

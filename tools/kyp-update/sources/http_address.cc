@@ -1,4 +1,4 @@
-#include "sources/http_address.h"
+#include "http_address.h"
 
 #include <cctype>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "sources/http_client.h"
+#include "http_client.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,13 +15,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "base/build_config.h"
 #include "base/format.h"
 #include "base/system_error.h"
 #include "base/text.h"
-#include "sources/gzip_decoder.h"
-#include "sources/http_address.h"
-#include "sources/proxy_settings.h"
+#include "build_config.h"
+#include "gzip_decoder.h"
+#include "http_address.h"
+#include "proxy_settings.h"
 
 namespace kyp {
 namespace {

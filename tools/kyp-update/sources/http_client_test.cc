@@ -1,4 +1,4 @@
-#include "sources/http_client.h"
+#include "http_client.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "sources/json_pull_stream.h"
+#include "json_pull_stream.h"
 
 namespace kyp {
 

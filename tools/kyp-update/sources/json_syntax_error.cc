@@ -1,4 +1,4 @@
-#include "sources/json_syntax_error.h"
+#include "json_syntax_error.h"
 
 #include <string_view>
 

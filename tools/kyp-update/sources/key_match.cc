@@ -1,4 +1,4 @@
-#include "sources/key_match.h"
+#include "key_match.h"
 
 namespace kyp {
 

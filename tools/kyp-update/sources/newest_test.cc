@@ -1,4 +1,4 @@
-#include "sources/releases.h"
+#include "releases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/proxy_settings.h"
+#include "proxy_settings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "sources/release_handler.h"
+#include "release_handler.h"
 
 #include "base/format.h"
 

@@ -1,8 +1,8 @@
-#include "sources/release_index.h"
+#include "release_index.h"
 
 #include "base/console.h"
 #include "base/format.h"
-#include "sources/release_reader.h"
+#include "release_reader.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "sources/release_index.h"
+#include "release_index.h"
 
 #include <chrono>
 #include <thread>

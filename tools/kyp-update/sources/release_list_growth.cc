@@ -1,4 +1,4 @@
-#include "sources/release_list_growth.h"
+#include "release_list_growth.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sources/releases.h"
+#include "releases.h"
 
 namespace kyp {
 

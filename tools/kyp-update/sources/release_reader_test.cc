@@ -1,4 +1,4 @@
-#include "sources/release_reader.h"
+#include "release_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/utf8_repair.h"
+#include "utf8_repair.h"
 
 #include <algorithm>
 
