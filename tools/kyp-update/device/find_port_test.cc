@@ -7,10 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "fd_count.h"
-#include "pty_pair.h"
-#include "recording_port_calls.h"
+#include "support/fd_count.h"
 #include "support/temp_dir.h"
+#include "testing/pty_pair.h"
+#include "testing/recording_port_calls.h"
 
 namespace kyp {
 namespace {

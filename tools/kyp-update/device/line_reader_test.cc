@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_pair.h"
-#include "scripted_source.h"
 #include "serial_port.h"
+#include "testing/pty_pair.h"
+#include "testing/scripted_source.h"
 
 namespace kyp {
 namespace {

@@ -10,9 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "fd_count.h"
-#include "pty_pair.h"
+#include "support/fd_count.h"
 #include "support/temp_dir.h"
+#include "testing/pty_pair.h"
 
 namespace kyp {
 namespace {

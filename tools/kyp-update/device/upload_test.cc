@@ -3,15 +3,15 @@
 #include <functional>
 #include <thread>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "fd_count.h"
-#include "pty_pair.h"
-#include "recording_port_calls.h"
+#include "support/fd_count.h"
+#include "support/sample_bytes.h"
+#include "support/stdout_capture.h"
 #include "support/temp_dir.h"
-#include "test_clock.h"
+#include "testing/pty_pair.h"
+#include "testing/recording_port_calls.h"
+#include "testing/test_clock.h"
 
 namespace kyp {
 namespace {
@@ -20,38 +20,9 @@ using namespace std::chrono_literals;
 using testing::manualClock;
 using testing::openDescriptors;
 using testing::ptyPair;
+using testing::sampleBytes;
+using testing::stdoutCapture;
 using testing::tempDir;
-
-// Standard output goes to a file while the object lives.
-class stdoutCapture {
- public:
-  stdoutCapture() : saved_(dup(STDOUT_FILENO)) {
-    const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  ~stdoutCapture() { restore(); }
-  std::string text() {
-    restore();
-    return testing::slurp(file_);
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(std::exchange(saved_, -1));
-  }
-  tempDir dir_;
-  std::string file_ = dir_ / "stdout";
-  int saved_;
-};
-
-std::string bundleBytes(size_t size) {
-  std::string data(size, '\0');
-  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131) ^ (i >> 9));
-  return data;
-}
 
 // One upload against a device played on the far end of a pseudo-terminal.
 struct upload {
@@ -89,7 +60,7 @@ TEST(Send, UploadsTheBundle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     upload u;
-    u.bundle = bundleBytes(c.size);
+    u.bundle = sampleBytes(c.size);
     std::string header, data;
     u.device = [&](ptyPair& pty) {
       header = pty.receiveUntil("\n");
@@ -174,7 +145,7 @@ TEST(Send, DeviceFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     upload u;
-    u.bundle = bundleBytes(1 << 20);
+    u.bundle = sampleBytes(1 << 20);
     u.device = c.device;
     const auto start = std::chrono::steady_clock::now();
     const error err = u.run();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_source.h"
-#include "test_clock.h"
+#include "testing/scripted_source.h"
+#include "testing/test_clock.h"
 
 namespace kyp {
 namespace {

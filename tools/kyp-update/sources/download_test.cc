@@ -7,6 +7,7 @@
 
 #include "support/nginx_server.h"
 #include "support/scripted_server.h"
+#include "support/stdout_capture.h"
 #include "support/temp_dir.h"
 
 namespace kyp {
@@ -26,9 +27,9 @@ struct outcome {
 
 outcome run(const std::string& baseUrl, const std::string& file, const std::string& dir) {
   httpClient client;
-  ::testing::internal::CaptureStdout();
+  testing::stdoutCapture capture;
   result<std::string> r = download(client, baseUrl, file, dir);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   return {r.ok() ? r.value() : "error: " + r.err().text(), out};
 }
 

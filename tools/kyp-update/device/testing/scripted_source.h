@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "byte_input.h"
+#include "device/byte_input.h"
 #include "test_clock.h"
 
 namespace kyp::testing {

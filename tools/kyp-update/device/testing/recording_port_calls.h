@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
-#include "port_calls.h"
+#include "device/port_calls.h"
 
 namespace kyp::testing {
 
