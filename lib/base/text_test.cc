@@ -34,5 +34,46 @@ TEST(LowerOrdinaryFirstWord, LowersOnlyAnOrdinaryCapitalisedWord) {
   }
 }
 
+// The three rules side by side: what one trims, another keeps.
+TEST(Trim, EachRuleTrimsItsOwnWhiteSpace) {
+  struct {
+    const char* name;
+    std::string in;
+    std::string ascii;              // trimAsciiSpace
+    std::string blanksAndLineEnds;  // trimBlanksAndLineEnds
+    std::string unicode;            // trimUnicodeSpace
+  } cases[] = {
+      {"blanks", " \t x y \t", "x y", "x y", "x y"},
+      {"line ends", "\r\nx\r\n", "x", "\r\nx", "x"},
+      {"line ends among blanks", "x \r \n\t", "x", "x", "x"},
+      {"vertical tab and form feed", "\v\fx\f\v", "x", "\v\fx\f\v", "x"},
+      {"no-break space", "\u00a0x\u00a0", "\u00a0x\u00a0", "\u00a0x\u00a0", "x"},
+      {"nothing but white space", " \r\n", "", "", ""},
+      {"empty", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trimAsciiSpace(c.in), c.ascii);
+    EXPECT_EQ(trimBlanksAndLineEnds(c.in), c.blanksAndLineEnds);
+    EXPECT_EQ(trimUnicodeSpace(c.in), c.unicode);
+  }
+}
+
+TEST(TrimUnicodeSpace, UnicodeWhiteSpace) {
+  struct {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {" \t\v\f\r\n x \n", "x"},
+      {"\u1680\u2000\u200a\u2028\u202f\u205f x y\u00a0\u3000", "x y"},
+      {"\u200bx\u200b", "\u200bx\u200b"},  // zero-width space is no white space
+      {"\xc2x\xc2", "\xc2x\xc2"},          // a lone lead byte is no space
+      {"\xa0x", "\xa0x"},                  // nor is the Latin-1 byte of the no-break space
+      {"\u00a0\u00a0", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trimUnicodeSpace(c.in), c.want) << c.in;
+}
+
+
 }  // namespace
 }  // namespace kyp

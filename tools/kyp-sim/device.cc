@@ -11,16 +11,10 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "base/text.h"
 
 namespace kyp::sim {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
-}
 
 // The size of a header "#KYPUPD n", or -1 where the line is none.
 int64_t headerSize(std::string_view line) {
@@ -82,7 +76,7 @@ size_t device::takeData(std::string_view bytes, simClock::time_point now) {
 }
 
 void device::hostLine(simClock::time_point now) {
-  const std::string line(trim(line_));
+  const std::string line(trimAsciiSpace(line_));
   line_.clear();
   const int64_t size = headerSize(line);
   if (size < 0) {

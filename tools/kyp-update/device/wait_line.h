@@ -20,8 +20,4 @@ namespace kyp {
 result<std::string> waitLine(lineReader& reader, std::string_view prefix,
                              std::chrono::nanoseconds limit, monotonicClock& clock = steadyClock());
 
-// line without the white space at either end, where white space is what
-// Unicode counts as such and the bytes are read as UTF-8.
-std::string_view trimSpace(std::string_view line);
-
 }  // namespace kyp

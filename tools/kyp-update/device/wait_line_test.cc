@@ -94,20 +94,5 @@ TEST(WaitLine, PartialLineThenSilence) {
   }
 }
 
-TEST(TrimSpace, UnicodeWhiteSpace) {
-  struct {
-    std::string in;
-    std::string want;
-  } cases[] = {
-      {" \t\v\f\r\n x \n", "x"},
-      {"\u1680\u2000\u200a\u2028\u202f\u205f x y\u00a0\u3000", "x y"},
-      {"\u200bx\u200b", "\u200bx\u200b"},  // zero-width space is no white space
-      {"\xc2x\xc2", "\xc2x\xc2"},          // a lone lead byte is no space
-      {"\xa0x", "\xa0x"},                  // nor is the Latin-1 byte of the no-break space
-      {"\u00a0\u00a0", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(trimSpace(c.in), c.want) << c.in;
-}
-
 }  // namespace
 }  // namespace kyp

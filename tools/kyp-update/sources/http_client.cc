@@ -49,14 +49,6 @@ void initCurl() {
   (void)done;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -335,12 +327,12 @@ size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* se
     t->status = space == std::string_view::npos ? 0 : std::atol(data + space + 1);
     t->location.clear();
     t->encoding.clear();
-  } else if (trimmed(line).empty()) {
+  } else if (trimBlanksAndLineEnds(line).empty()) {
     if (t->status >= 200) t->headersDone = true;
   } else if (startsIgnoringCase(line, "location:")) {
-    t->location = std::string(trimmed(line.substr(9)));
+    t->location = std::string(trimBlanksAndLineEnds(line.substr(9)));
   } else if (startsIgnoringCase(line, "content-encoding:")) {
-    t->encoding = std::string(trimmed(line.substr(17)));
+    t->encoding = std::string(trimBlanksAndLineEnds(line.substr(17)));
   }
   return count;
 }

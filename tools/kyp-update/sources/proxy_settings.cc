@@ -8,6 +8,8 @@
 
 #include <arpa/inet.h>
 
+#include "base/text.h"
+
 namespace kyp {
 namespace {
 
@@ -23,12 +25,6 @@ std::string lowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
 }
 
 // An IPv4 or IPv6 literal as bytes; empty where text is neither.
@@ -109,7 +105,8 @@ std::string proxySettings::proxyFor(const std::string& scheme, const std::string
   for (size_t start = 0; start <= list.size();) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    const std::string_view entry = trimmed(std::string_view(list).substr(start, comma - start));
+    const std::string_view entry =
+        trimAsciiSpace(std::string_view(list).substr(start, comma - start));
     if (!entry.empty() && matchesEntry(entry, lowerHost, port)) return "";
     start = comma + 1;
   }
