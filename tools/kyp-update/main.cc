@@ -1,5 +1,7 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
+#include <csignal>
+
 #include "base/console.h"
 #include "device/find_port.h"
 #include "device/upload.h"
@@ -22,6 +24,9 @@ std::string settlePort(const std::string& requested) {
 
 int main(int argc, char** argv) {
   kyp::ignoreBrokenPipes();
+  // Past a file size limit a write must fail with its error, which the
+  // download reports, rather than end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   const kyp::options opts = kyp::parseCommandLine(argc, argv);
   kyp::printOut("Quorvel KYP updater\n");
   const std::string port = settlePort(opts.port);
