@@ -1,12 +1,18 @@
 // Figures of the update sources: the releases.json reader on a generated index
-// of about 100 MB beside python3's json module loading the same file, and a
-// 1 GiB download from nginx over HTTPS/HTTP2 beside the curl command-line tool;
-// time and peak memory of each, every program measured in a process of its own.
+// of about 100 MB, from a file and end to end (the updater fetching it from
+// nginx on loopback), beside python3's json.loads and a max by date over the
+// same bytes already in memory; and a 1 GiB download from nginx over
+// HTTPS/HTTP2 beside the curl command-line tool. Time and peak memory of each,
+// every program measured in a process of its own, the rivals taking turns.
 //
-//   sources_bench                         all figures
+//   sources_bench [reader | download]     all figures, or those of one part
 //   sources_bench read <index file>       (internal) read the index from the file
 //   sources_bench download <base> <file>  (internal) download into /dev
 //   sources_bench measure <program> ...   (internal) "<seconds> <peak RSS in KiB>"
+//   sources_bench measure-until <prefix> <program> ...
+//                                         (internal) the same, the seconds up to
+//                                         the first output line that begins with
+//                                         <prefix>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,8 +23,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sources/byte_source.h"
@@ -36,6 +44,8 @@ using steady = std::chrono::steady_clock;
 constexpr int kReleasesPerList = 500000;
 constexpr int64_t kDownloadSize = int64_t{1} << 30;
 constexpr int kRounds = 3;
+// The reader's runs are short and the machine may be shared: more turns.
+constexpr int kReaderRounds = 5;
 
 // A file read in pieces of 64 KiB, as a body arrives.
 class fileSource : public kyp::byteSource {
@@ -71,80 +81,186 @@ int downloadFile(const std::string& base, const std::string& file) {
   return r.ok() ? 0 : 1;
 }
 
-// Runs argv and prints its wall time and peak RSS.
-int measure(char** argv) {
+// Runs argv and prints its wall time and peak RSS; the time up to the first
+// line of its output that begins with until, where until is not empty, and
+// then its exit status doesn't count: what it does after the line is no part
+// of the figure.
+int measure(char** argv, std::string_view until = {}) {
+  int out[2] = {-1, -1};
+  if (!until.empty() && ::pipe2(out, O_CLOEXEC) != 0) return 1;
   const auto start = steady::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (out[1] >= 0) ::dup2(out[1], 1);
     ::execvp(argv[0], argv);
     ::_exit(127);
+  }
+  auto stop = start;
+  if (out[0] >= 0) {
+    ::close(out[1]);
+    std::string text;
+    bool seen = false;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<size_t>(n));
+      if (!seen &&
+          (text.starts_with(until) || text.find("\n" + std::string(until)) != std::string::npos)) {
+        seen = true;
+        stop = steady::now();
+      }
+    }
+    ::close(out[0]);
+    if (!seen) {
+      std::fprintf(stderr, "no line beginning %.*s in:\n%s", int(until.size()), until.data(),
+                   text.c_str());
+      return 1;
+    }
   }
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(steady::now() - start).count();
+  if (until.empty()) stop = steady::now();
+  const double seconds = std::chrono::duration<double>(stop - start).count();
   std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  if (!until.empty()) return 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 struct figure {
   double seconds = 1e30;
   long rssKiB = 0;
+
+  // The best time and the greatest RSS.
+  void add(const figure& run) {
+    seconds = std::min(seconds, run.seconds);
+    rssKiB = std::max(rssKiB, run.rssKiB);
+  }
 };
 
-// The best time and the greatest RSS of a few runs of argv under measure.
-figure run(std::vector<std::string> argv, const processOptions& options = {}) {
-  argv.insert(argv.begin(), {"/proc/self/exe", "measure"});
-  argv[0] = std::filesystem::read_symlink("/proc/self/exe");
-  figure best;
-  for (int i = 0; i < kRounds; ++i) {
-    const processResult r = runProcess(argv, options);
-    double s = 0;
-    long rss = 0;
-    if (r.status != 0 || std::sscanf(r.out.c_str(), "%lf %ld", &s, &rss) != 2) {
-      std::fprintf(stderr, "%s failed: %s\n", argv[2].c_str(), r.err.c_str());
-      std::exit(1);
-    }
-    best.seconds = std::min(best.seconds, s);
-    best.rssKiB = std::max(best.rssKiB, rss);
+// One run of argv under measure, timed to the end or, where until is given, to
+// its first line that begins with it; where timedInside, the program prints
+// the seconds of the part that counts as its first line.
+figure runOnce(const std::vector<std::string>& argv, const processOptions& options = {},
+               const std::string& until = "", bool timedInside = false) {
+  std::vector<std::string> full = {std::filesystem::read_symlink("/proc/self/exe")};
+  if (until.empty()) {
+    full.push_back("measure");
+  } else {
+    full.insert(full.end(), {"measure-until", until});
   }
+  full.insert(full.end(), argv.begin(), argv.end());
+  const processResult r = runProcess(full, options);
+  figure f;
+  const size_t last = r.out.size() < 2 ? std::string::npos : r.out.rfind('\n', r.out.size() - 2);
+  const std::string tail = last == std::string::npos ? r.out : r.out.substr(last + 1);
+  double inside = 0;
+  if (r.status != 0 || std::sscanf(tail.c_str(), "%lf %ld", &f.seconds, &f.rssKiB) != 2 ||
+      (timedInside && std::sscanf(r.out.c_str(), "%lf", &inside) != 1)) {
+    std::fprintf(stderr, "%s failed: %s%s\n", argv[0].c_str(), r.out.c_str(), r.err.c_str());
+    std::exit(1);
+  }
+  if (timedInside) f.seconds = inside;
+  return f;
+}
+
+// The best time and the greatest RSS of a few runs of argv under measure.
+figure run(const std::vector<std::string>& argv, const processOptions& options = {}) {
+  figure best;
+  for (int i = 0; i < kRounds; ++i) best.add(runOnce(argv, options));
   return best;
 }
 
+// The index: kReleasesPerList releases in each list, shaped as
+// {"version":"3.141","release":3142,"date":"2019-07-04T12:00:00Z","file":"fw/kyp-fw-3.141.bin"}
+// and written without white space, their dates all different and shuffled.
 void writeIndex(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fputs("{", f);
   for (const char* list : {"firmware", "database"}) {
-    std::fprintf(f, "%s\"%s\": [\n", list[0] == 'f' ? "" : ",\n", list);
+    const bool fw = list[0] == 'f';
+    std::fprintf(f, "%s\"%s\":[", fw ? "" : ",", list);
     for (int i = 0; i < kReleasesPerList; ++i) {
+      // 7919 is prime to the count, so this runs through every slot once, out of order.
+      const int64_t slot = (int64_t{i} * 7919 + (fw ? 0 : 1)) % kReleasesPerList;
+      const std::time_t when = 946684800 + slot * 3607;  // from 2000-01-01, an hour apart
+      std::tm t{};
+      ::gmtime_r(&when, &t);
+      char date[32];
+      std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &t);
+      const char* kind = fw ? "fw" : "db";
       std::fprintf(f,
-                   "%s {\"version\": \"%d.%d.%d\", \"release\": %d, \"date\": "
-                   "\"20%02d-%02d-%02d\", \"file\": \"%s/kyp-%s-%d.%d.%d.bin\"}",
-                   i ? ",\n" : "", i / 10000, i / 100 % 100, i % 100, 1000000 + i, 10 + i % 16,
-                   1 + i % 12, 1 + i % 28, list, list, i / 10000, i / 100 % 100, i % 100);
+                   "%s{\"version\":\"%d.%03d\",\"release\":%d,\"date\":\"%s\","
+                   "\"file\":\"%s/kyp-%s-%d.%03d.%s\"}",
+                   i ? "," : "", i / 1000, i % 1000, i + 1, date, kind, kind, i / 1000, i % 1000,
+                   fw ? "bin" : "kydb");
     }
-    std::fputs("\n]", f);
+    std::fputs("]", f);
   }
   std::fputs("}\n", f);
   std::fclose(f);
 }
 
-void readerFigures(const tempDir& work) {
-  const std::string index = work / "releases.json";
-  writeIndex(index);
-  const double mb = static_cast<double>(std::filesystem::file_size(index)) / 1e6;
-  const figure ours = run({"/proc/self/exe", "read", index});
-  const figure python = run({"/usr/bin/env", "python3", "-c",
-                             "import json, sys; json.load(open(sys.argv[1], 'rb'))", index});
-  std::printf("reader, %.1f MB index (%d releases in each list):\n", mb, kReleasesPerList);
-  std::printf(
-      "  kyp %.3f s (%.0f MB/s), python3 json %.3f s (%.0f MB/s): throughput ratio %.2f (target >= "
-      "1.2)\n",
-      ours.seconds, mb / ours.seconds, python.seconds, mb / python.seconds,
-      python.seconds / ours.seconds);
+// python3 loading the index from memory and choosing the newest release of each
+// kind; it prints the seconds that took.
+std::vector<std::string> pythonReference(const std::string& index) {
+  return {"/usr/bin/env", "python3", "-c",
+          "import json, sys, time\n"
+          "data = open(sys.argv[1], 'rb').read()\n"
+          "start = time.perf_counter()\n"
+          "index = json.loads(data)\n"
+          "newest = [max(index[k], key=lambda r: r['date']) for k in ('firmware', 'database')]\n"
+          "print(time.perf_counter() - start)\n",
+          index};
+}
+
+void printRss(const figure& ours, const figure& python) {
   std::printf("  peak RSS kyp %.1f MiB, python3 %.1f MiB: ratio %.2f (target <= 0.35)\n",
               ours.rssKiB / 1024.0, python.rssKiB / 1024.0,
               static_cast<double>(ours.rssKiB) / static_cast<double>(python.rssKiB));
+}
+
+// The reader alone, and the updater from its start to its "updating" line
+// while it fetches the index from nginx; python3 takes turns with both.
+void readerFigures(const tempDir& work) {
+  std::filesystem::create_directories(work / "www/releases");
+  const std::string index = work / "www/releases/releases.json";
+  writeIndex(index);
+  const double mb = static_cast<double>(std::filesystem::file_size(index)) / 1e6;
+
+  // A copy of the updater with no bundles beside it; the bundles that the
+  // index lists are not on the server, so it stops right after the line.
+  std::filesystem::create_directories(work / "app");
+  std::filesystem::create_directories(work / "tmp");
+  const std::string updater = work / "app/kyp-update";
+  std::filesystem::copy_file(
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kyp-update", updater);
+  nginxServer server(work / "www", nginxOptions{.Tls = false, .Locations = "gzip off;"});
+  processOptions env;
+  env.setEnv = {"TMPDIR=" + work / "tmp"};
+  const std::vector<std::string> endToEnd = {updater, "-port", "/dev/null", "-url", server.url()};
+
+  figure read, fetched, python;
+  for (int i = 0; i < kReaderRounds; ++i) {
+    read.add(runOnce({"/proc/self/exe", "read", index}));
+    fetched.add(runOnce(endToEnd, env, "updating"));
+    python.add(runOnce(pythonReference(index), {}, "", true));
+  }
+  std::printf(
+      "reader, %.1f MB index (%d releases in each list), python3 = json.loads + max by date "
+      "over the bytes in memory, %.3f s:\n",
+      mb, kReleasesPerList, python.seconds);
+  std::printf(
+      "  from a file: kyp %.3f s (%.0f MB/s): throughput ratio %.2f (target >= 1.2), time ratio "
+      "%.2f\n",
+      read.seconds, mb / read.seconds, python.seconds / read.seconds,
+      read.seconds / python.seconds);
+  printRss(read, python);
+  std::printf(
+      "  end to end, the updater's start to its \"updating\" line, the index over HTTP from "
+      "nginx: kyp %.3f s: time ratio %.2f (target <= 0.67); HTTP and start-up (the difference) "
+      "%.3f s\n",
+      fetched.seconds, fetched.seconds / python.seconds, fetched.seconds - read.seconds);
+  printRss(fetched, python);
 }
 
 void downloadFigures(const tempDir& work) {
@@ -176,8 +292,13 @@ int main(int argc, char** argv) {
   if (mode == "read" && argc == 3) return readIndex(argv[2]);
   if (mode == "download" && argc == 4) return downloadFile(argv[2], argv[3]);
   if (mode == "measure" && argc > 2) return measure(argv + 2);
+  if (mode == "measure-until" && argc > 3) return measure(argv + 3, argv[2]);
+  if (!mode.empty() && mode != "reader" && mode != "download") {
+    std::fprintf(stderr, "usage: sources_bench [reader | download]\n");
+    return 2;
+  }
   tempDir work;
-  readerFigures(work);
-  downloadFigures(work);
+  if (mode != "download") readerFigures(work);
+  if (mode != "reader") downloadFigures(work);
   return 0;
 }

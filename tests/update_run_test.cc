@@ -174,6 +174,33 @@ TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   EXPECT_TRUE(entries(tmp()).empty());
 }
 
+// With one kind local and the other published, the local bundle is sent even
+// though the server publishes its kind too; only the other kind is downloaded.
+TEST_F(UpdateRun, ALocalBundleWinsOverAPublishedOneOfItsKind) {
+  const std::string local = sampleBytes(1500, 'l'), published = sampleBytes(1500, 'p');
+  const std::string fw = sampleBytes(6000, 'f');
+  putLocal("kyp-db-1.kydb", local);
+  putRelease("kyp-db-2.kydb", published);
+  putRelease("kyp-fw-2.bin", fw);
+  publish(R"({"database": [{"date": "2026-04-04", "file": "kyp-db-2.kydb"}],
+              "firmware": [{"date": "2026-04-05", "file": "kyp-fw-2.bin"}]})");
+  nginxServer server(work_ / "www");
+
+  const processResult r = run(server.url());
+
+  EXPECT_EQ(r.out, head("  found kyp-db-1.kydb\n", kDownloadingRest, server.url()) +
+                       "updating hazard database (local file)…\n" +
+                       sent("kyp-db-1.kydb", local.size()) + "updating firmware (2026-04-05)…\n" +
+                       downloaded(server.url(), "kyp-fw-2.bin", fw.size()) +
+                       "  waiting for the device to restart…\n" + sent("kyp-fw-2.bin", fw.size()) +
+                       kClosing);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sim_.bundle(1), local);
+  EXPECT_EQ(sim_.bundle(2), fw);
+  EXPECT_FALSE(sim_.hasBundle(3));
+}
+
 // One local bundle still needs the index; without the server nothing is sent,
 // not even the local bundle.
 TEST_F(UpdateRun, AnUnreachableServerEndsTheRunBeforeAnySend) {

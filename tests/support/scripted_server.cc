@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace kyp::testing {
 namespace {
@@ -43,8 +44,32 @@ scriptedReply okReply(const std::string& body) {
           false};
 }
 
+std::string gzipped(std::string_view body) {
+  z_stream z{};
+  if (::deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("gzipped: deflateInit2 failed");
+  std::string out(::deflateBound(&z, body.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = ::deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  ::deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("gzipped: deflate failed");
+  return out;
+}
+
 scriptedServer::scriptedServer(std::function<scriptedReply(const std::string&)> answer)
     : answer_(std::move(answer)) {
+  start();
+}
+
+scriptedServer::scriptedServer(mute conduct) : mute_(conduct) {
+  start();
+}
+
+void scriptedServer::start() {
   listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -89,6 +114,14 @@ void scriptedServer::serve() {
 }
 
 void scriptedServer::answerOne(int fd) {
+  if (mute_ == mute::Silent) {
+    stalled_.push_back(fd);
+    return;
+  }
+  if (mute_ == mute::HangUp) {
+    ::close(fd);
+    return;
+  }
   const std::string head = readHead(fd);
   if (head.empty()) {
     ::close(fd);

@@ -2,11 +2,18 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace kyp::testing {
+
+// What a server that speaks no protocol does with each connection it accepts,
+// before reading a byte: hold it open in silence until the server goes away
+// (a TLS handshake that never completes), or close it at once.
+enum class mute { Silent, HangUp };
 
 // One answer of a scripted server: bytes written exactly as given (status line,
 // headers and body), after which the connection is closed, or held open without
@@ -23,6 +30,8 @@ struct scriptedReply {
 class scriptedServer {
  public:
   explicit scriptedServer(std::function<scriptedReply(const std::string& head)> answer);
+  // A server that reads no request and never answers.
+  explicit scriptedServer(mute conduct);
   ~scriptedServer();
   scriptedServer(const scriptedServer&) = delete;
   scriptedServer& operator=(const scriptedServer&) = delete;
@@ -34,10 +43,12 @@ class scriptedServer {
   std::vector<std::string> requests() const;
 
  private:
+  void start();
   void serve();
   void answerOne(int fd);
 
   std::function<scriptedReply(const std::string&)> answer_;
+  std::optional<mute> mute_;
   int listen_ = -1;
   int wake_[2] = {-1, -1};
   int port_ = 0;
@@ -49,5 +60,8 @@ class scriptedServer {
 
 // A reply with status 200 and body, with a Content-Length.
 scriptedReply okReply(const std::string& body);
+
+// body in gzip form, compressed as far as it goes.
+std::string gzipped(std::string_view body);
 
 }  // namespace kyp::testing

@@ -1,6 +1,7 @@
 #include "local_bundles.h"
 
 #include <climits>
+#include <memory>
 #include <string_view>
 
 #include <dirent.h>
@@ -23,10 +24,13 @@ std::string searchDirectory() {
 }
 
 std::string newestLocal(const std::string& dir, const std::string& pattern) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return "";
+  // dir is opened as it stands and only entry names meet the pattern: the
+  // updater's directory is wherever the user put it, and "*", "?" or "[" in its
+  // name are part of that name, not a pattern of theirs.
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
+  if (!stream) return "";
   std::string best;
-  while (const dirent* entry = ::readdir(d)) {
+  while (const dirent* entry = ::readdir(stream.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     // Without flags "*" also takes a leading "." and the C locale compares bytes.
@@ -34,7 +38,6 @@ std::string newestLocal(const std::string& dir, const std::string& pattern) {
     std::string path = joinPath(dir, name);
     if (path > best) best = std::move(path);
   }
-  ::closedir(d);
   return best;
 }
 

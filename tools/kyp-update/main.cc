@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include "base/console.h"
+#include "base/interrupts.h"
+#include "base/out_of_memory.h"
 #include "device/find_port.h"
 #include "device/upload.h"
 #include "options.h"
@@ -23,10 +25,14 @@ std::string settlePort(const std::string& requested) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can open a file that would stand in for a standard stream.
+  kyp::openClosedStandardStreams();
   kyp::ignoreBrokenPipes();
   // Past a file size limit a write must fail with its error, which the
   // download reports, rather than end the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  kyp::endOnAllocationFailure();
+  kyp::cleanUpOnInterrupt();
   const kyp::options opts = kyp::parseCommandLine(argc, argv);
   kyp::printOut("Quorvel KYP updater\n");
   const std::string port = settlePort(opts.port);

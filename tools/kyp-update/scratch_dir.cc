@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "base/format.h"
+#include "base/interrupts.h"
 #include "base/paths.h"
 #include "base/system_error.h"
 
@@ -27,7 +28,12 @@ result<std::string> makeScratchDir() {
   std::mt19937 draw(seed());
   for (int attempt = 0;; ++attempt) {
     const std::string path = joinPath(root, "kyp-update" + std::to_string(draw()));
-    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    // Held back until the directory is registered, so an interrupt can't leave it behind.
+    const interruptsHeld held;
+    if (::mkdir(path.c_str(), 0700) == 0) {
+      removeOnInterrupt(path);
+      return path;
+    }
     // A taken name is worth another draw; anything else won't get better.
     if (errno != EEXIST || attempt == 10000) {
       return errorf("mkdir %s: %s", path, describeErrno(errno));
@@ -36,6 +42,8 @@ result<std::string> makeScratchDir() {
 }
 
 void removeTree(const std::string& path) {
+  const interruptsHeld held;
+  forgetDirectory(path);
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
 }

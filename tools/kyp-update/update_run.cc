@@ -1,9 +1,13 @@
 #include "update_run.h"
 
+#include <array>
 #include <chrono>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "base/console.h"
+#include "base/escape.h"
 #include "base/paths.h"
 #include "device/upload.h"
 #include "local_bundles.h"
@@ -18,47 +22,66 @@ namespace {
 
 constexpr std::chrono::seconds kRestartPause{6};
 
-// One row of the run's item table.
-struct updateItem {
-  const char* displayName;
-  std::string localPath;            // "" where no local file was found
-  const release* newest = nullptr;  // set only where the index was fetched
+// The kinds of bundle, in the order they are sent.
+struct bundleKind {
+  const char* DisplayName;
+  const char* Pattern;                   // a local bundle's file name, for newestLocal
+  std::vector<release> releases::*List;  // its releases in the index
 };
 
-// What the rows need to get their bundles.
-struct runContext {
-  httpClient client;
-  std::string baseUrl;
-  result<std::string> scratch = error("scratch directory not made yet");
+constexpr bundleKind kKinds[] = {
+    {"hazard database", "*kyp-db-*.kydb", &releases::Database},
+    {"firmware", "*kyp-fw-*.bin", &releases::Firmware},
 };
 
-void chooseSource(const updateItem (&items)[2], runContext& run, releases& index) {
-  const bool haveDatabase = !items[0].localPath.empty();
-  const bool haveFirmware = !items[1].localPath.empty();
-  if (haveDatabase && haveFirmware) return;
-  if (haveDatabase || haveFirmware) {
-    printOut("  downloading the rest from %s\n", run.baseUrl);
-  } else {
-    printOut("  no update files found — downloading the latest from %s\n", run.baseUrl);
+// For each kind, its newest bundle in the search directory, or "".
+using localBundles = std::array<std::string, std::size(kKinds)>;
+
+localBundles findLocalBundles(const std::string& searchDir) {
+  localBundles found;
+  for (size_t i = 0; i < found.size(); ++i) {
+    found[i] = newestLocal(searchDir, kKinds[i].Pattern);
+    if (!found[i].empty()) printOut("  found %s\n", baseName(found[i]));
   }
-  fetchReleases(run.client, run.baseUrl, index);
+  return found;
 }
 
-// The bundle to send for a row: its local file, or its newest release
-// downloaded into the scratch directory; "" where the row has nothing to send.
-std::string bundleFor(const updateItem& item, runContext& run) {
-  if (!item.localPath.empty()) {
-    printOut("updating %s (local file)…\n", item.displayName);
-    return item.localPath;
+bool everyKindLocal(const localBundles& found) {
+  for (const std::string& path : found) {
+    if (path.empty()) return false;
   }
-  if (!item.newest) return "";
-  printOut("updating %s (%s)…\n", item.displayName, item.newest->Date);
-  // Without a scratch directory of our own there is nowhere safe to download to.
-  if (!run.scratch.ok()) fatalf("download: %v", run.scratch.err());
-  result<std::string> path =
-      download(run.client, run.baseUrl, item.newest->File, run.scratch.value());
+  return true;
+}
+
+void printDownloadSource(const localBundles& found, const std::string& baseUrl) {
+  for (const std::string& path : found) {
+    if (!path.empty()) {
+      printOut("  downloading the rest from %s\n", baseUrl);
+      return;
+    }
+  }
+  printOut("  no update files found — downloading the latest from %s\n", baseUrl);
+}
+
+// Ends the process through fatalf where the download fails.
+std::string downloadToScratch(httpClient& client, const std::string& baseUrl, const release& latest,
+                              const result<std::string>& scratch) {
+  // Without a scratch directory the working directory would be the place at
+  // hand, but it is the user's: a download there could overwrite one of their
+  // files under a name the server chose, and would stay behind after the run.
+  if (!scratch.ok()) fatalf("download: %v", scratch.err());
+  result<std::string> path = download(client, baseUrl, latest.File, scratch.value());
   if (!path.ok()) fatalf("download: %v", path.err());
   return path.value();
+}
+
+// The device restarts after each bundle it accepts; a later send waits for that.
+void sendBundle(const std::string& portPath, const std::string& bundle, bool afterAnother) {
+  if (afterAnother) {
+    printOut("  waiting for the device to restart…\n");
+    std::this_thread::sleep_for(kRestartPause);
+  }
+  if (const error err = send(portPath, bundle)) fatalf("%v", err);
 }
 
 }  // namespace
@@ -66,31 +89,29 @@ std::string bundleFor(const updateItem& item, runContext& run) {
 void updateRun(const std::string& portPath, const std::string& baseUrl) {
   const std::string searchDir = searchDirectory();
   printOut("looking for update files next to the updater (%s)…\n", searchDir);
-  updateItem items[2] = {
-      {"hazard database", newestLocal(searchDir, "*kyp-db-*.kydb")},
-      {"firmware", newestLocal(searchDir, "*kyp-fw-*.bin")},
-  };
-  for (const updateItem& item : items) {
-    if (!item.localPath.empty()) printOut("  found %s\n", baseName(item.localPath));
-  }
+  const localBundles found = findLocalBundles(searchDir);
 
-  runContext run;
-  run.baseUrl = baseUrl;
+  httpClient client;
   releases index;
-  chooseSource(items, run, index);
-  run.scratch = makeScratchDir();
-  items[0].newest = newest(index.Database);
-  items[1].newest = newest(index.Firmware);
+  if (!everyKindLocal(found)) {
+    printDownloadSource(found, baseUrl);
+    fetchReleases(client, baseUrl, index);
+  }
+  const result<std::string> scratch = makeScratchDir();
 
   int sent = 0;
-  for (const updateItem& item : items) {
-    const std::string bundle = bundleFor(item, run);
-    if (bundle.empty()) continue;
-    if (sent > 0) {
-      printOut("  waiting for the device to restart…\n");
-      std::this_thread::sleep_for(kRestartPause);
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    const bundleKind& kind = kKinds[i];
+    std::string bundle = found[i];
+    if (!bundle.empty()) {
+      printOut("updating %s (local file)…\n", kind.DisplayName);
+    } else if (const release* latest = newest(index.*kind.List)) {
+      printOut("updating %s (%s)…\n", kind.DisplayName, controlEscaped(latest->Date));
+      bundle = downloadToScratch(client, baseUrl, *latest, scratch);
+    } else {
+      continue;
     }
-    if (const error err = send(portPath, bundle)) fatalf("%v", err);
+    sendBundle(portPath, bundle, sent > 0);
     ++sent;
   }
 
@@ -99,7 +120,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   } else {
     printOut("no updates published yet — nothing to do.\n");
   }
-  if (run.scratch.ok()) removeTree(run.scratch.value());
+  if (scratch.ok()) removeTree(scratch.value());
 }
 
 }  // namespace kyp

@@ -1,14 +1,28 @@
 #include "base/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "base/system_error.h"
 #include "base/write_all.h"
 
 namespace kyp {
+
+void openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the one just found closed, since those
+    // below it are open by now.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) fatal("open /dev/null: " + describeErrno(errno));
+  }
+}
+
 void ignoreBrokenPipes() {
   std::signal(SIGPIPE, SIG_IGN);
 }

@@ -6,6 +6,12 @@
 
 namespace kyp {
 
+// Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so that
+// no file the process opens later takes the place of a standard stream and
+// receives what is meant for the console. Call first of all; where /dev/null
+// can't be had the process ends through fatal.
+void openClosedStandardStreams();
+
 // Both console streams are written straight through with write(2): nothing is
 // buffered, and the outcome of a write is not looked at. Call once at start so
 // that a closed reader of either stream can't end the process (SIGPIPE).

@@ -7,13 +7,14 @@
 #include <type_traits>
 
 #include "base/error.h"
+#include "base/escape.h"
 
 namespace kyp {
 
 // Formats with the verbs %s (text), %d (integer), %v and %w (an error's text,
-// or a text), %q (a text as a double-quoted literal) and %%. The format must be
-// a literal: the verbs are checked against the arguments at compile time, and
-// no argument is ever read as a format.
+// or a text), %q (a text as a double-quoted literal, see quote) and %%. The
+// format must be a literal: the verbs are checked against the arguments at
+// compile time, and no argument is ever read as a format.
 
 namespace format_detail {
 
@@ -107,10 +108,5 @@ template <class... Args>
 error errorf(formatString<std::type_identity_t<Args>...> fmt, const Args&... args) {
   return error(format(fmt, args...));
 }
-
-// A text as a double-quoted literal: printable UTF-8 unchanged, " and \ escaped,
-// C escapes for \a \b \f \n \r \t \v, other control bytes and invalid UTF-8 as
-// \xNN, and non-printing characters beyond ASCII as \uNNNN.
-std::string quote(std::string_view s);
 
 }  // namespace kyp

@@ -9,6 +9,7 @@
 
 #include "device/fd_count.h"
 #include "device/pty_pair.h"
+#include "device/recording_port_calls.h"
 #include "support/temp_dir.h"
 
 namespace kyp {
@@ -44,6 +45,20 @@ TEST(ListSerialPorts, NamesKindsAndProbes) {
   ASSERT_EQ(tcgetattr(pty.terminal(), &after), 0);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   EXPECT_EQ(pty.receive(1, std::chrono::milliseconds(50)), "");
+}
+
+// A built-in port without carrier would hold up an open that waits for it,
+// and the listing with it: the probe opens without blocking.
+TEST(ListSerialPorts, ProbeOpensWithoutBlocking) {
+  testing::tempDir dir;
+  testing::ptyPair pty;
+  ASSERT_EQ(symlink(pty.path().c_str(), (dir / "ttyS0").c_str()), 0);
+  std::vector<std::string> calls;
+  testing::recordingPortCalls recorder(calls);
+  result<std::vector<std::string>> ports = listSerialPorts(dir.path(), recorder);
+  ASSERT_TRUE(ports.ok()) << ports.err().text();
+  EXPECT_EQ(ports.value(), std::vector<std::string>{dir / "ttyS0"});
+  EXPECT_EQ(calls, std::vector<std::string>{"open without blocking"});
 }
 
 TEST(ListSerialPorts, UnreadableDirectoryFails) {

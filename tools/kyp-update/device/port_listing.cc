@@ -40,9 +40,10 @@ bool namesSerialNode(std::string_view name) {
 // Built-in serial ports exist as nodes whether or not hardware stands behind
 // them; one that can't be opened as a terminal is left out. The probe only
 // looks: it writes no settings and touches no modem line, since the port may
-// be in use by something else.
-bool answersAsTerminal(const std::string& path) {
-  const unique_fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+// be in use by something else. Nor does it wait: an open that waited for the
+// carrier of a port with nothing behind it would hold up the listing for good.
+bool answersAsTerminal(const std::string& path, portCalls& calls) {
+  const unique_fd fd(calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return false;
   termios tio{};
   return ::tcgetattr(fd.get(), &tio) == 0;
@@ -74,7 +75,7 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-result<std::vector<std::string>> listSerialPorts(const std::string& dir) {
+result<std::vector<std::string>> listSerialPorts(const std::string& dir, portCalls& calls) {
   result<std::vector<std::string>> names = readNames(dir);
   if (!names.ok()) return names.err();
   std::sort(names.value().begin(), names.value().end());
@@ -83,7 +84,7 @@ result<std::vector<std::string>> listSerialPorts(const std::string& dir) {
     if (!namesSerialNode(name)) continue;
     const std::string path = dir + "/" + name;
     if (isDirectory(path)) continue;
-    if (needsProbe(name) && !answersAsTerminal(path)) continue;
+    if (needsProbe(name) && !answersAsTerminal(path, calls)) continue;
     ports.push_back(path);
   }
   return ports;

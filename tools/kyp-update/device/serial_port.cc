@@ -5,14 +5,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "base/format.h"
+#include "base/interrupts.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
 #include "device/deadline.h"
+#include "device/monotonic_clock.h"
 
 namespace kyp {
 namespace {
@@ -54,9 +57,7 @@ void setLineFormat(termios& tio) {
 
 // Raw mode is written back before the line format is read again, so that the
 // format is set on what the driver actually took.
-error configure(int fd) {
-  termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return invalidPort("error getting term settings", errno);
+error configure(int fd, termios tio) {
   makeRaw(tio);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) return invalidPort("error setting term settings", errno);
   if (::tcgetattr(fd, &tio) != 0) return invalidPort("error getting term settings", errno);
@@ -65,32 +66,46 @@ error configure(int fd) {
   return {};
 }
 
-}  // namespace
-
-result<serialPort> serialPort::open(const std::string& path) {
-  unique_fd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!device.valid()) return openError(errno);
-  if (error err = configure(device.get())) return err;
-  // Neither is essential to talking to the device, so their outcome is not looked at.
-  const int flags = ::fcntl(device.get(), F_GETFL);
-  if (flags >= 0) (void)::fcntl(device.get(), F_SETFL, flags & ~O_NONBLOCK);
-  (void)::ioctl(device.get(), TIOCEXCL);
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC) != 0) return invalidPort("error opening signaling pipe", errno);
-  return serialPort(std::move(device), unique_fd(wake[0]), unique_fd(wake[1]));
+// Root passes over the terminal's exclusive flag, so a second updater run as
+// root would write into the upload of the first; the lock stops it. Only a
+// lock held elsewhere counts: where locks can't be had, the flag alone serves.
+error lockExclusively(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return openError(EBUSY);
+  return {};
 }
 
-serialPort::serialPort(unique_fd device, unique_fd wakeRead, unique_fd wakeWrite)
-    : device_(std::move(device)),
-      wakeRead_(std::move(wakeRead)),
-      wakeWrite_(std::move(wakeWrite)) {}
+}  // namespace
+
+result<serialPort> serialPort::open(const std::string& path, portCalls& calls) {
+  unique_fd device(calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device.valid()) return openError(errno);
+  if (error err = lockExclusively(device.get())) return err;
+  termios saved{};
+  if (::tcgetattr(device.get(), &saved) != 0) {
+    return invalidPort("error getting term settings", errno);
+  }
+  // From here on every way out puts the settings back.
+  serialPort port(std::move(device), saved, calls);
+  const int fd = port.device_.get();
+  if (error err = configure(fd, saved)) return err;
+  // Neither is essential to talking to the device, so their outcome is not looked at.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  (void)::ioctl(fd, TIOCEXCL);
+  return port;
+}
+
+serialPort::serialPort(unique_fd device, const termios& saved, portCalls& calls)
+    : device_(std::move(device)), saved_(saved), calls_(&calls) {
+  giveBackOnInterrupt(device_.get(), saved_);
+}
 
 serialPort& serialPort::operator=(serialPort&& other) noexcept {
   if (this != &other) {
     close();
     device_ = std::move(other.device_);
-    wakeRead_ = std::move(other.wakeRead_);
-    wakeWrite_ = std::move(other.wakeWrite_);
+    saved_ = other.saved_;
+    calls_ = other.calls_;
     readTimeout_ = other.readTimeout_;
   }
   return *this;
@@ -98,16 +113,19 @@ serialPort& serialPort::operator=(serialPort&& other) noexcept {
 
 void serialPort::close() {
   if (!device_.valid()) return;
+  // An interrupt halfway would give back a descriptor already closed.
+  const interruptsHeld held;
+  (void)::tcsetattr(device_.get(), TCSANOW, &saved_);
   (void)::ioctl(device_.get(), TIOCNXCL);
+  forgetTerminal(device_.get());
   device_.reset();
-  if (wakeWrite_.valid()) (void)!::write(wakeWrite_.get(), "x", 1);
 }
 
 error serialPort::clearModemLine(int line) {
   int bits = 0;
-  if (::ioctl(device_.get(), TIOCMGET, &bits) != 0) return systemError(errno);
+  if (calls_->getModemBits(device_.get(), bits) != 0) return systemError(errno);
   bits &= ~line;
-  if (::ioctl(device_.get(), TIOCMSET, &bits) != 0) return systemError(errno);
+  if (calls_->setModemBits(device_.get(), bits) != 0) return systemError(errno);
   return {};
 }
 
@@ -122,7 +140,7 @@ error serialPort::clearRts() {
 readResult serialPort::read(std::span<char> buffer) {
   if (!device_.valid()) return {0, error(kClosed)};
   const bool limited = readTimeout_.count() > 0;
-  const deadline until(readTimeout_);
+  const deadline until(steadyClock(), readTimeout_);
   for (;;) {
     const waitStep step = waitAndRead(buffer, limited ? until.pollTimeout() : -1);
     switch (step.Outcome) {
@@ -142,13 +160,12 @@ readResult serialPort::read(std::span<char> buffer) {
 }
 
 serialPort::waitStep serialPort::waitAndRead(std::span<char> buffer, int pollTimeout) {
-  pollfd fds[2] = {{device_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-  const int ready = ::poll(fds, 2, pollTimeout);
+  pollfd fd{device_.get(), POLLIN, 0};
+  const int ready = ::poll(&fd, 1, pollTimeout);
   if (ready < 0) return {waitOutcome::failed, 0, errno};
   if (ready == 0) return {waitOutcome::timedOut};
-  if (fds[1].revents != 0) return {waitOutcome::hungUp};
   // A hung-up pseudo-terminal reports POLLHUP alone; input still queued is read first.
-  if ((fds[0].revents & (POLLIN | POLLERR)) == 0) return {waitOutcome::hungUp};
+  if ((fd.revents & (POLLIN | POLLERR)) == 0) return {waitOutcome::hungUp};
   const ssize_t n = ::read(device_.get(), buffer.data(), buffer.size());
   if (n < 0) return {waitOutcome::failed, 0, errno};
   // Input reported but none there: the device has gone away.

@@ -5,21 +5,27 @@
 #include <string>
 #include <string_view>
 
+#include <termios.h>
+
 #include "base/error.h"
 #include "base/unique_fd.h"
 #include "device/byte_input.h"
+#include "device/port_calls.h"
 
 namespace kyp {
 
 // A terminal device opened as a raw serial line at 115200 baud, 8 data bits,
-// no parity, one stop bit, no flow control, and held for exclusive use. The
-// port is closed when the record goes away; it can be moved, not copied.
+// no parity, one stop bit, no flow control, and held for exclusive use: the
+// terminal's exclusive flag for ordinary processes and an exclusive advisory
+// lock for those that pass over the flag. The line settings found at the open
+// are put back when the port is closed, also by an interrupt. The port is
+// closed when the record goes away; it can be moved, not copied.
 class serialPort final : public byteInput {
  public:
   // Opens and configures the device node at path. On failure nothing stays
   // open and the error is "Serial port busy", "Permission denied", the
   // system's description, or "Invalid serial port: <what failed>: <reason>".
-  static result<serialPort> open(const std::string& path);
+  static result<serialPort> open(const std::string& path, portCalls& calls = systemPortCalls());
 
   serialPort(serialPort&& other) noexcept = default;
   serialPort& operator=(serialPort&& other) noexcept;
@@ -40,8 +46,8 @@ class serialPort final : public byteInput {
   // Blocks until the device has taken all of bytes, or fails with the system's description.
   error write(std::string_view bytes);
 
-  // Gives up the exclusive use and closes the device; a read blocked on another
-  // thread wakes and reports the port closed. Harmless when already closed.
+  // Puts the line settings back, gives up the exclusive use and closes the
+  // device. Harmless when already closed.
   void close();
 
  private:
@@ -52,14 +58,13 @@ class serialPort final : public byteInput {
     int Errnum = 0;
   };
 
-  serialPort(unique_fd device, unique_fd wakeRead, unique_fd wakeWrite);
+  serialPort(unique_fd device, const termios& saved, portCalls& calls);
   waitStep waitAndRead(std::span<char> buffer, int pollTimeout);
   error clearModemLine(int line);
 
   unique_fd device_;
-  // A byte written to this pipe wakes a read that waits on the device.
-  unique_fd wakeRead_;
-  unique_fd wakeWrite_;
+  termios saved_;  // the line settings before the open
+  portCalls* calls_;
   std::chrono::nanoseconds readTimeout_{0};
 };
 

@@ -100,6 +100,40 @@ TEST(SerialPort, AnOpenPortIsHeldForExclusiveUse) {
   EXPECT_EQ(openAsOrdinaryProcess(pty.path()), "");
 }
 
+// A second open finds the port busy also where it may pass over the
+// exclusive flag (as root may): the port is locked as well.
+TEST(SerialPort, ASecondOpenFindsThePortBusy) {
+  ptyPair pty;
+  serialPort port = openPort(pty.path());
+  result<serialPort> second = serialPort::open(pty.path());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.err().text(), "Serial port busy");
+}
+
+// Closing puts back the line settings the open found, so nothing of the
+// updater stays on the node.
+TEST(SerialPort, CloseRestoresTheLineSettings) {
+  ptyPair pty;
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+  cooked.c_iflag |= ICRNL | IXON;
+  cfsetspeed(&cooked, B9600);
+  ASSERT_EQ(tcsetattr(pty.terminal(), TCSANOW, &cooked), 0);
+  ASSERT_EQ(tcgetattr(pty.terminal(), &cooked), 0);
+
+  serialPort port = openPort(pty.path());
+  port.close();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.terminal(), &after), 0);
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(after.c_cflag, cooked.c_cflag);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(after.c_cc), NCCS),
+            std::string(reinterpret_cast<char*>(cooked.c_cc), NCCS));
+}
+
 // Failed opens word their cause for the user and leave nothing open.
 TEST(SerialPort, FailedOpens) {
   testing::tempDir dir;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/read_file.h"
@@ -71,13 +72,14 @@ error send(const std::string& portPath, const std::string& bundlePath) {
   return send(portPath, bundlePath, steadyClock());
 }
 
-error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock) {
+error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
+           portCalls& calls) {
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
   const int64_t size = static_cast<int64_t>(data.size());
 
-  result<serialPort> opened = serialPort::open(portPath);
+  result<serialPort> opened = serialPort::open(portPath, calls);
   if (!opened.ok()) {
     return errorf("open %s: %w (is the KYP plugged in and on?)", portPath, opened.err());
   }
@@ -89,14 +91,15 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 
   // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
   clock.sleep(kSettlePause);
-  printOut("  sending %s (%d KB)…\n", baseName(bundlePath), size / 1024);
+  printOut("  sending %s (%d KB)…\n", controlEscaped(baseName(bundlePath)), size / 1024);
   if (error err = handshake(port, reader, size, clock)) return err;
   if (error err = stream(port, data)) return err;
   writeOut("\n");
 
   result<std::string> accepted = waitLine(reader, "#KYPOK", kAcceptLimit, clock);
   if (!accepted.ok()) return accepted.err();
-  printOut("  device accepted (%s); restarting\n", acceptanceNote(accepted.value()));
+  printOut("  device accepted (%s); restarting\n",
+           controlEscaped(acceptanceNote(accepted.value())));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "device/monotonic_clock.h"
+#include "device/port_calls.h"
 
 namespace kyp {
 
@@ -14,7 +15,9 @@ namespace kyp {
 // port is closed on every way out.
 error send(const std::string& portPath, const std::string& bundlePath);
 
-// The same, with the pause and the waits measured on clock.
-error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock);
+// The same, with the pause and the waits measured on clock, and the port's
+// calls that tests record made through calls.
+error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
+           portCalls& calls = systemPortCalls());
 
 }  // namespace kyp

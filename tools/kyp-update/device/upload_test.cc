@@ -9,6 +9,7 @@
 
 #include "device/fd_count.h"
 #include "device/pty_pair.h"
+#include "device/recording_port_calls.h"
 #include "device/test_clock.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +182,62 @@ TEST(Send, DeviceFailures) {
     EXPECT_EQ(err.text(), c.error);
     EXPECT_TRUE(u.out.ends_with(c.outEnd)) << u.out;
   }
+}
+
+// A device may report its progress while it writes the bundle to flash, for
+// far longer than a ready wait's 3 s: those lines are skipped until its
+// acceptance comes, within 120 s.
+TEST(Send, AcceptanceWaitsThroughProgressLines) {
+  upload u;
+  u.clock = manualClock(2s);  // each look at the clock: one progress line, 2 s
+  u.bundle = "tiny";
+  u.device = [](ptyPair& pty) {
+    pty.receiveUntil("\n");
+    pty.send("#KYPRDY\n");
+    pty.receive(4);
+    for (int percent = 2; percent <= 100; percent += 2) {
+      pty.send("flash " + std::to_string(percent) + "%\n");
+    }
+    pty.send("#KYPOK fw 3.2.0\n");
+  };
+  const error err = u.run();
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_TRUE(u.out.ends_with("  device accepted (fw 3.2.0); restarting\n")) << u.out;
+}
+
+// The device listens only once both modem lines have dropped and it has had
+// its pause: DTR goes first, then RTS, then the 3 s pause before the header.
+TEST(Send, ModemLinesDropBeforeThePause) {
+  std::vector<std::string> calls;
+  class recordingClock final : public monotonicClock {
+   public:
+    explicit recordingClock(std::vector<std::string>& log) : log_(log) {}
+    time_point now() override { return now_; }
+    void sleep(std::chrono::nanoseconds length) override {
+      log_.push_back("pause " + std::to_string(length / 1ms) + " ms");
+      now_ += length;
+    }
+
+   private:
+    std::vector<std::string>& log_;
+    time_point now_{};
+  } clock(calls);
+  testing::recordingPortCalls recorder(calls);
+  tempDir dir;
+  testing::writeFile(dir / "b.kydb", "tiny");
+  ptyPair pty;
+  std::thread device([&] {
+    pty.receiveUntil("\n");
+    pty.send("#KYPRDY\n");
+    pty.receive(4);
+    pty.send("#KYPOK\n");
+  });
+  stdoutCapture capture;
+  const error err = send(pty.path(), dir / "b.kydb", clock, recorder);
+  device.join();
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open without blocking", "DTR off", "RTS off",
+                                             "pause 3000 ms"}));
 }
 
 // Failures before the exchange: the bundle is read before the port is

@@ -1,6 +1,8 @@
 #include "device/wait_line.h"
 
+#include "base/escape.h"
 #include "base/format.h"
+#include "device/deadline.h"
 
 namespace kyp {
 namespace {
@@ -30,7 +32,7 @@ size_t trailingSpace(std::string_view text) {
 error deviceError(std::string_view line) {
   constexpr std::string_view kWithMessage = "#KYPERR ";
   if (line.starts_with(kWithMessage)) line.remove_prefix(kWithMessage.size());
-  return errorf("device: %s", line);
+  return errorf("device: %s", controlEscaped(line));
 }
 
 }  // namespace
@@ -43,8 +45,8 @@ std::string_view trimSpace(std::string_view line) {
 
 result<std::string> waitLine(lineReader& reader, std::string_view prefix,
                              std::chrono::nanoseconds limit, monotonicClock& clock) {
-  const auto end = clock.now() + limit;
-  while (clock.now() < end) {
+  const deadline until(clock, limit);
+  while (!until.passed()) {
     lineResult got = reader.readLine();
     if (!got.Bytes.empty()) {
       const std::string_view line = trimSpace(got.Bytes);

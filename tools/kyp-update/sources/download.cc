@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/console.h"
+#include "base/escape.h"
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
@@ -16,8 +17,7 @@ namespace {
 
 // The file lands directly in dir, whatever directories file names.
 std::string targetPath(const std::string& file, const std::string& dir) {
-  const std::string name = baseName(file);
-  return dir.empty() ? name : cleanPath(dir + "/" + name);
+  return cleanPath(dir + "/" + baseName(file));
 }
 
 // Copies the body into fd to its end; the number of bytes written, or the
@@ -38,18 +38,18 @@ result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
 result<std::string> download(httpClient& client, const std::string& baseUrl,
                              const std::string& file, const std::string& dir) {
   const std::string address = baseUrl + "/releases/" + file;
-  printOut("  downloading %s…\n", address);
+  printOut("  downloading %s…\n", controlEscaped(address));
   result<httpBody> answer = client.get(address);
   if (!answer.ok()) return answer.err();
   httpBody& body = answer.value();
-  if (body.status() != 200) return errorf("%s: HTTP %d", address, body.status());
+  if (body.status() != 200) return errorf("%s: HTTP %d", controlEscaped(address), body.status());
 
   const std::string path = targetPath(file, dir);
   unique_fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));
   result<int64_t> copied = copyBody(body, fd.get(), path);
   if (!copied.ok()) return copied.err();
-  printOut("  downloaded %s (%d KB)\n", baseName(file), copied.value() / 1024);
+  printOut("  downloaded %s (%d KB)\n", controlEscaped(baseName(file)), copied.value() / 1024);
   return path;
 }
 

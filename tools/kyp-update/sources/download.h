@@ -7,9 +7,9 @@
 
 namespace kyp {
 
-// Fetches <baseUrl>/releases/<file> into dir ("" for the working directory)
-// under the last element of file, never outside dir, and gives the path of the
-// saved file. Prints "  downloading <address>…" first and, once the copy is
+// Fetches <baseUrl>/releases/<file> into the directory dir under the last
+// element of file, never outside dir, and gives the path of the saved file.
+// Prints "  downloading <address>…" first and, once the copy is
 // complete, "  downloaded <name> (<KB> KB)". The file is created 0666 less the
 // umask, or truncated; the body goes to it piece by piece as it arrives. Fails
 // with the client's error, "<address>: HTTP <status>" for any status but 200,

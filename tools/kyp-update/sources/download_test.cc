@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/nginx_server.h"
 #include "support/scripted_server.h"
@@ -85,17 +84,6 @@ TEST_F(Download, TruncatesAFileOfTheSameName) {
   nginxServer server(root_.path());
   EXPECT_EQ(run(server.url(), "a.bin", dir_.path()).path, dir_ / "a.bin");
   EXPECT_EQ(slurp(dir_ / "a.bin"), "new");
-}
-
-TEST_F(Download, AnEmptyDirMeansTheWorkingDirectory) {
-  writeFile(root("releases/a.bin"), "here");
-  nginxServer server(root_.path());
-  const std::string before = std::filesystem::current_path();
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-  const outcome o = run(server.url(), "fw/../a.bin", "");
-  ASSERT_EQ(::chdir(before.c_str()), 0);
-  EXPECT_EQ(o.path, "a.bin");
-  EXPECT_EQ(slurp(dir_ / "a.bin"), "here");
 }
 
 TEST_F(Download, FailsOnAnyStatusButOk) {

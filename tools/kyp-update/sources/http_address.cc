@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include "base/format.h"
+#include "base/text.h"
 
 namespace kyp {
 namespace {
@@ -45,10 +46,20 @@ error unsupportedScheme(const std::string& shown, const std::string& scheme) {
 
 // libcurl's own words, with the capital of a sentence start dropped.
 std::string parseCause(CURLUcode code) {
-  std::string cause = curl_url_strerror(code);
-  if (cause.size() > 1 && std::islower(static_cast<unsigned char>(cause[1])))
-    cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-  return cause;
+  return lowerOrdinaryFirstWord(curl_url_strerror(code));
+}
+
+// A control character can't stand in an address: the request is never sent,
+// whatever libcurl would make of it (it reads a NUL as the end of the text).
+bool hasControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+error controlCharacterIn(const std::string& text) {
+  return errorf("parse %q: net/url: invalid control character in URL", text);
 }
 
 // Fills the address from a handle that holds a parsed URL; shown is the text
@@ -67,6 +78,7 @@ result<httpAddress> describe(CURLU* url, const std::string& shown) {
 }  // namespace
 
 result<httpAddress> parseAddress(const std::string& text) {
+  if (hasControlCharacter(text)) return controlCharacterIn(text);
   urlHandle url(curl_url(), curl_url_cleanup);
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kParseFlags);
   if (rc != CURLUE_OK) {
@@ -81,6 +93,7 @@ result<httpAddress> resolveAddress(const httpAddress& base, const std::string& r
   urlHandle url(curl_url(), curl_url_cleanup);
   if (curl_url_set(url.get(), CURLUPART_URL, base.Text.c_str(), kParseFlags) != CURLUE_OK)
     return errorf("parse %q: %s", base.Text, "bad base address");
+  if (hasControlCharacter(reference)) return controlCharacterIn(reference);
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), kParseFlags);
   if (rc != CURLUE_OK) return errorf("parse %q: %s", reference, parseCause(rc));
   return describe(url.get(), part(url.get(), CURLUPART_URL));

@@ -15,8 +15,9 @@ struct httpAddress {
 };
 
 // Reads text as an absolute address. Fails as `parse "<text>": <cause>` where it
-// can't be read, or `Get "<text>": unsupported protocol scheme "<scheme>"` for any
-// scheme but http and https (a missing one included: none is ever guessed).
+// can't be read (the cause "net/url: invalid control character in URL" for any
+// byte below 0x20 and 0x7F, checked first), or `Get "<text>": unsupported protocol scheme
+// "<scheme>"` for any scheme but http and https (a missing one included: none is ever guessed).
 result<httpAddress> parseAddress(const std::string& text);
 
 // Resolves reference (a redirect's Location) against base by RFC 3986, with the

@@ -1,16 +1,25 @@
 #include "sources/http_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/build_config.h"
 #include "base/format.h"
 #include "base/system_error.h"
+#include "base/text.h"
+#include "sources/gzip_decoder.h"
 #include "sources/http_address.h"
 #include "sources/proxy_settings.h"
 
@@ -19,9 +28,14 @@ namespace {
 
 using steadyClock = std::chrono::steady_clock;
 
-// Once this much of a body waits unread, libcurl is paused: a slow reader keeps
-// memory flat however fast the server sends.
-constexpr size_t kHighWater = size_t{128} << 10;
+// Once this much of a body waits unread, libcurl is asked to stop receiving
+// until the reader has taken it all: a slow reader keeps memory flat however
+// fast the server sends. libcurl decodes nothing itself (a compressed body is
+// undone as the reader pulls it), so it never holds back more than one
+// network read of its own.
+constexpr size_t kHighWater = size_t{256} << 10;
+// The most of a decompressed body that is handed out at once.
+constexpr size_t kDecodedPiece = size_t{128} << 10;
 constexpr long kConnectLimitMs = 30000;
 constexpr auto kHandshakeLimit = std::chrono::seconds(10);
 constexpr int kMaxRequests = 10;
@@ -43,8 +57,25 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// libcurl's message with its timings dropped and a sentence's capital lowered:
-// "Failed to connect to h port 1 after 0 ms: x" reads "failed to connect to h port 1: x".
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool startsIgnoringCase(std::string_view line, std::string_view prefix) {
+  return line.size() > prefix.size() && sameIgnoringCase(line.substr(0, prefix.size()), prefix);
+}
+
+// Whether a connection stands on the socket: one that is still connecting has
+// no peer yet.
+bool connected(curl_socket_t fd) {
+  sockaddr_storage peer;
+  socklen_t size = sizeof peer;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
+
+// libcurl's message with its timings and trailing blanks dropped and a
+// sentence's capital lowered: "Failed to connect to h port 1 after 0 ms: x"
+// reads "failed to connect to h port 1: x".
 std::string plainCause(std::string text) {
   for (size_t at = text.find(" after "); at != std::string::npos;
        at = text.find(" after ", at + 1)) {
@@ -55,11 +86,8 @@ std::string plainCause(std::string text) {
       break;
     }
   }
-  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
-      std::islower(static_cast<unsigned char>(text[1]))) {
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  }
-  return text;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  return lowerOrdinaryFirstWord(text);
 }
 
 }  // namespace
@@ -74,31 +102,45 @@ struct httpClient::transfer {
   // The answer in progress.
   long status = 0;
   std::string location;
+  std::string encoding;  // its Content-Encoding
   bool headersDone = false;
   bool done = false;
   CURLcode code = CURLE_OK;
   std::string failure;  // a cause of our own, in place of libcurl's
   bool https = false;
-  steadyClock::time_point started;
+  std::optional<steadyClock::time_point> connectedAt;  // when a connection first stood
+  std::vector<curl_socket_t> sockets;                  // libcurl's open sockets
 
-  // Body bytes that arrived and wait for the reader, who has taken the first `taken`.
-  std::string pending;
+  // Body bytes as they came off the wire; the reader has used the first `taken`.
+  std::string wire;
   size_t taken = 0;
   bool paused = false;
   bool discarding = false;
+  // Where the answer is compressed: the decoder and the piece it fills, or the
+  // name of a compression that can't be undone.
+  std::optional<gzipDecoder> decoder;
+  std::string unsupported;
+  std::unique_ptr<char[]> decoded;
   char errors[CURL_ERROR_SIZE] = {};
 
   transfer();
   ~transfer();
   void start(const httpAddress& address, const std::string& proxy);
   void stop();
+  void beginBody();
   template <class Ready>
   void drive(Ready ready);
+  bool refill();
+  void noteConnection();
   bool handshakeOverdue() const;
   std::string cause() const;
+  result<std::string_view> nextRaw();
+  result<std::string_view> nextDecoded();
 
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static size_t onBody(char* data, size_t size, size_t count, void* self);
+  static int onSocket(void* self, curl_socket_t fd, curlsocktype purpose);
+  static int onClose(void* self, curl_socket_t fd);
 };
 
 httpClient::transfer::transfer() {
@@ -111,6 +153,10 @@ httpClient::transfer::transfer() {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &transfer::onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &transfer::onSocket);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &transfer::onClose);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // Redirects are ours to follow; libcurl must speak nothing but these two.
@@ -118,7 +164,10 @@ httpClient::transfer::transfer() {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // A gzip body is asked for here and undone by the reader, piece by piece:
+  // libcurl would inflate a whole network read at once, however far it expands.
+  static curl_slist acceptGzip = {const_cast<char*>("Accept-Encoding: gzip"), nullptr};
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, &acceptGzip);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
   // The proxy is decided per request; libcurl must not consult the
@@ -130,6 +179,7 @@ httpClient::transfer::transfer() {
     curl_easy_setopt(easy, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
     curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+  wire.reserve(kHighWater + CURL_MAX_READ_SIZE);
 }
 
 httpClient::transfer::~transfer() {
@@ -142,14 +192,15 @@ void httpClient::transfer::start(const httpAddress& address, const std::string& 
   stop();
   status = 0;
   location.clear();
+  encoding.clear();
   headersDone = done = false;
   code = CURLE_OK;
   failure.clear();
   errors[0] = '\0';
   https = address.Scheme == "https";
+  connectedAt.reset();
   curl_easy_setopt(easy, CURLOPT_URL, address.Text.c_str());
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-  started = steadyClock::now();
   curl_multi_add_handle(multi, easy);
   attached = true;
 }
@@ -164,8 +215,23 @@ void httpClient::transfer::stop() {
   }
   if (attached) curl_multi_remove_handle(multi, easy);
   attached = false;
-  pending.clear();
+  wire.clear();
   taken = 0;
+  decoder.reset();
+  unsupported.clear();
+}
+
+// The final answer's body is about to be read: a compressed one is undone,
+// and one in a compression we never asked for is not passed off as the content.
+void httpClient::transfer::beginBody() {
+  if (encoding.empty() || sameIgnoringCase(encoding, "identity")) return;
+  if (!sameIgnoringCase(encoding, "gzip") && !sameIgnoringCase(encoding, "x-gzip") &&
+      !sameIgnoringCase(encoding, "deflate")) {
+    unsupported = encoding;
+    return;
+  }
+  decoder.emplace();
+  if (!decoded) decoded = std::make_unique<char[]>(kDecodedPiece);
 }
 
 // Runs the transfer until ready() holds or it has ended.
@@ -182,6 +248,7 @@ void httpClient::transfer::drive(Ready ready) {
       }
     }
     if (ready() || done) return;
+    noteConnection();
     if (handshakeOverdue()) {
       done = true;
       code = CURLE_OPERATION_TIMEDOUT;
@@ -192,15 +259,34 @@ void httpClient::transfer::drive(Ready ready) {
   }
 }
 
+// Lets libcurl receive again once the reader has used everything, and waits
+// for more of the body; false at its end.
+bool httpClient::transfer::refill() {
+  wire.clear();
+  taken = 0;
+  if (paused) {
+    paused = false;
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+  }
+  if (wire.empty() && !done) drive([this] { return !wire.empty(); });
+  return !wire.empty();
+}
+
+// libcurl gives the time of connecting only once the TLS handshake is done
+// too; the moment a connection stood is taken from its sockets instead.
+void httpClient::transfer::noteConnection() {
+  if (connectedAt || !https) return;
+  if (std::any_of(sockets.begin(), sockets.end(), connected)) connectedAt = steadyClock::now();
+}
+
 // libcurl times connecting and the handshake as one; the handshake's own
-// limit is kept here, from the moment the connection stood.
+// limit is kept here, from the moment the connection stood until the request
+// could be sent.
 bool httpClient::transfer::handshakeOverdue() const {
-  if (!https || headersDone) return false;
-  curl_off_t connected = 0, handshaken = 0;
-  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-  curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
-  if (connected == 0 || handshaken != 0) return false;
-  return steadyClock::now() - started > std::chrono::microseconds(connected) + kHandshakeLimit;
+  if (!https || headersDone || !connectedAt) return false;
+  curl_off_t ready = 0;
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+  return ready == 0 && steadyClock::now() - *connectedAt > kHandshakeLimit;
 }
 
 std::string httpClient::transfer::cause() const {
@@ -215,6 +301,31 @@ std::string httpClient::transfer::cause() const {
   return plainCause(text);
 }
 
+result<std::string_view> httpClient::transfer::nextRaw() {
+  if (taken == wire.size() && !refill()) {
+    if (code != CURLE_OK) return error(cause());
+    return std::string_view();
+  }
+  const std::string_view piece = std::string_view(wire).substr(taken);
+  taken = wire.size();
+  return piece;
+}
+
+result<std::string_view> httpClient::transfer::nextDecoded() {
+  for (;;) {
+    std::string_view input = std::string_view(wire).substr(taken);
+    result<size_t> made = decoder->decode(input, decoded.get(), kDecodedPiece);
+    taken = wire.size() - input.size();
+    if (!made.ok()) return made.err();
+    if (made.value() > 0) return std::string_view(decoded.get(), made.value());
+    if (!refill()) {
+      if (code != CURLE_OK) return error(cause());
+      if (!decoder->complete()) return error("unexpected EOF");
+      return std::string_view();
+    }
+  }
+}
+
 size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* self) {
   auto* t = static_cast<transfer*>(self);
   const std::string_view line(data, count);
@@ -223,23 +334,44 @@ size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* se
     const size_t space = line.find(' ');
     t->status = space == std::string_view::npos ? 0 : std::atol(data + space + 1);
     t->location.clear();
+    t->encoding.clear();
   } else if (trimmed(line).empty()) {
     if (t->status >= 200) t->headersDone = true;
-  } else if (count > 9 && ::strncasecmp(data, "location:", 9) == 0) {
+  } else if (startsIgnoringCase(line, "location:")) {
     t->location = std::string(trimmed(line.substr(9)));
+  } else if (startsIgnoringCase(line, "content-encoding:")) {
+    t->encoding = std::string(trimmed(line.substr(17)));
   }
   return count;
 }
 
+// Takes all that libcurl hands over: refusing a part of it would make libcurl
+// keep that part itself, decoded or not, with a limit of its own.
 size_t httpClient::transfer::onBody(char* data, size_t, size_t count, void* self) {
   auto* t = static_cast<transfer*>(self);
   if (t->discarding) return count;
-  if (t->pending.size() >= kHighWater) {
-    t->paused = true;
-    return CURL_WRITEFUNC_PAUSE;
+  try {
+    t->wire.append(data, count);
+  } catch (const std::bad_alloc&) {
+    t->failure = "out of memory";
+    return 0;
   }
-  t->pending.append(data, count);
+  if (!t->paused && t->wire.size() - t->taken >= kHighWater) {
+    t->paused = true;
+    curl_easy_pause(t->easy, CURLPAUSE_RECV);
+  }
   return count;
+}
+
+int httpClient::transfer::onSocket(void* self, curl_socket_t fd, curlsocktype) {
+  static_cast<transfer*>(self)->sockets.push_back(fd);
+  return CURL_SOCKOPT_OK;
+}
+
+int httpClient::transfer::onClose(void* self, curl_socket_t fd) {
+  auto& sockets = static_cast<transfer*>(self)->sockets;
+  sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
+  return ::close(fd);
 }
 
 httpClient::httpClient() = default;
@@ -262,7 +394,10 @@ result<httpBody> httpClient::get(const std::string& address) {
       return errorf("Get %q: %s", shown, cause);
     }
     // A redirect without a Location is an answer like any other.
-    if (!isRedirect(t.status) || t.location.empty()) return httpBody(&t, int(t.status));
+    if (!isRedirect(t.status) || t.location.empty()) {
+      t.beginBody();
+      return httpBody(&t, int(t.status));
+    }
     result<httpAddress> target = resolveAddress(current, t.location);
     t.stop();
     if (!target.ok()) return target.err();
@@ -282,24 +417,8 @@ httpBody::~httpBody() {
 
 result<std::string_view> httpBody::next() {
   httpClient::transfer& t = *transfer_;
-  if (t.taken < t.pending.size()) {
-    const std::string_view piece = std::string_view(t.pending).substr(t.taken);
-    t.taken = t.pending.size();
-    return piece;
-  }
-  t.pending.clear();
-  t.taken = 0;
-  if (t.paused) {
-    t.paused = false;
-    curl_easy_pause(t.easy, CURLPAUSE_CONT);
-  }
-  if (t.pending.empty() && !t.done) t.drive([&t] { return !t.pending.empty(); });
-  if (!t.pending.empty()) {
-    t.taken = t.pending.size();
-    return std::string_view(t.pending);
-  }
-  if (t.code == CURLE_OK) return std::string_view();
-  return error(t.cause());
+  if (!t.unsupported.empty()) return errorf("unsupported content encoding %q", t.unsupported);
+  return t.decoder ? t.nextDecoded() : t.nextRaw();
 }
 
 }  // namespace kyp

@@ -12,12 +12,13 @@ class httpBody;
 
 // GET requests over one libcurl handle that lives for the whole run, so that a
 // later request may reuse an open connection. Redirects (301, 302, 303, 307 and
-// 308 with a Location) are followed here, at most 10 requests in all; only
-// http and https are ever spoken; TLS is verified against the system's roots or
-// SSL_CERT_FILE / SSL_CERT_DIR; proxies come from proxySettings; HTTP/2 is
-// offered over TLS; a gzip body is asked for and undone. 30 s are allowed to
-// resolve and connect, 10 s for the TLS handshake, and nothing else is timed.
-// Creating one costs nothing until the first request.
+// 308 with a Location) are followed here, each with a GET, at most 10 requests
+// in all; only http and https are ever spoken; TLS is verified against the
+// system's roots or SSL_CERT_FILE / SSL_CERT_DIR; proxies come from
+// proxySettings; HTTP/2 is offered over TLS; a gzip body is asked for and
+// undone. 30 s are allowed to resolve and connect, 10 s for the TLS handshake
+// from the moment the connection stood, and nothing else is timed. Creating
+// one costs nothing until the first request.
 class httpClient {
  public:
   httpClient();
@@ -38,9 +39,11 @@ class httpClient {
 };
 
 // The body of an answer, pulled piece by piece as it arrives; the rest of it is
-// abandoned when the object goes away. A body that ends short of its announced
-// length fails with "unexpected EOF"; other read errors give the transport's
-// cause alone.
+// abandoned when the object goes away. A gzip body comes out undone, in pieces
+// of bounded size however far it expands. A body that ends short of its
+// announced length, or inside its compressed data, fails with "unexpected
+// EOF"; a compression other than gzip with `unsupported content encoding
+// "<name>"`; other read errors give the transport's or the decoder's cause alone.
 class httpBody : public byteSource {
  public:
   httpBody(httpClient::transfer* t, int status) : transfer_(t), status_(status) {}

@@ -147,9 +147,16 @@ TEST(HttpClient, RedirectsResolveLocationAndKeepToHttp) {
                      nginxOptions{.Locations = "location = /rel { return 301 target; }\n"
                                                "location = /seeother { return 303 /target; }\n"
                                                "location = /ftp { return 307 ftp://x/y; }\n"
+                                               "location = /perm { return 308 /target; }\n"
                                                "location = /three { return 300 /target; }\n"});
   EXPECT_EQ(fetch(server.url() + "/rel").body, "here");
   EXPECT_EQ(fetch(server.url() + "/seeother").body, "here");
+  // 308, like 307, keeps the method: the target is fetched with a GET.
+  EXPECT_EQ(fetch(server.url() + "/perm").body, "here");
+  const std::string log = server.accessLog();
+  const size_t perm = log.find("GET /perm 308");
+  ASSERT_NE(perm, std::string::npos);
+  EXPECT_NE(log.find("GET /target 200", perm), std::string::npos);
   EXPECT_EQ(fetch(server.url() + "/ftp").error,
             "Get \"ftp://x/y\": unsupported protocol scheme \"ftp\"");
   // 300 is no redirect of ours: the answer is final.
@@ -174,6 +181,67 @@ TEST(HttpClient, ABodyCutShortOfItsLengthIsAnUnexpectedEof) {
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.body, "only this");
   EXPECT_EQ(a.error, "unexpected EOF");
+}
+
+scriptedReply encoded(const std::string& encoding, const std::string& body) {
+  return {"HTTP/1.1 200 OK\r\nContent-Encoding: " + encoding + "\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+          false};
+}
+
+TEST(HttpClient, UndoesAGzipBodyAndRefusesOneThatIsNot) {
+  const std::string hello = testing::gzipped("hello");
+  struct {
+    const char* name;
+    scriptedReply reply;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"gzip", encoded("gzip", hello), "hello", ""},
+      {"the name in any case", encoded("X-GZip", hello), "hello", ""},
+      {"two members", encoded("gzip", hello + testing::gzipped(", world")), "hello, world", ""},
+      {"identity", encoded("identity", "plain"), "plain", ""},
+      {"nothing at all", encoded("gzip", ""), "", ""},
+      {"cut inside the data", encoded("gzip", hello.substr(0, hello.size() - 4)), "hello",
+       "unexpected EOF"},
+      {"not gzip", encoded("gzip", "plain"), "", "bad compressed body: incorrect header check"},
+      {"something after the data", encoded("gzip", hello + "trailer"), "hello",
+       "bad compressed body: incorrect header check"},
+      {"a compression never asked for", encoded("br", "\x0b\x02\x80hello\x03"), "",
+       "unsupported content encoding \"br\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptedServer server([&c](const std::string&) { return c.reply; });
+    const answer a = fetch(server.url() + "/x");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, c.body);
+    EXPECT_EQ(a.error, c.error);
+  }
+}
+
+// 100 MB of one byte value shrink to about 100 KB of gzip, which arrive in
+// one network read: they come out whole, in pieces that keep memory flat.
+TEST(HttpClient, AThousandfoldCompressedBodyComesInBoundedPieces) {
+  constexpr size_t kSize = size_t{100} << 20;
+  const scriptedReply reply = encoded("gzip", testing::gzipped(std::string(kSize, 'k')));
+  scriptedServer server([&reply](const std::string&) { return reply; });
+  httpClient client;
+  result<httpBody> r = client.get(server.url() + "/x");
+  ASSERT_TRUE(r.ok());
+  size_t total = 0, largest = 0;
+  bool same = true;
+  for (;;) {
+    result<std::string_view> piece = r.value().next();
+    ASSERT_TRUE(piece.ok()) << piece.err().text();
+    if (piece.value().empty()) break;
+    total += piece.value().size();
+    largest = std::max(largest, piece.value().size());
+    same = same && piece.value().find_first_not_of('k') == std::string_view::npos;
+  }
+  EXPECT_EQ(total, kSize);
+  EXPECT_TRUE(same);
+  EXPECT_LE(largest, size_t{1} << 20);
 }
 
 TEST(HttpClient, ARefusedConnectionNamesTheAddress) {

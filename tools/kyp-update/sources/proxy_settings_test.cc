@@ -58,6 +58,18 @@ TEST(ProxySettings, ChoosesBySchemeAndNoProxy) {
       {"a network", {"http://p", "", "10.0.0.0/8"}, "http", "10.200.0.1", 80, ""},
       {"outside the network", {"http://p", "", "10.0.0.0/8"}, "http", "11.0.0.1", 80, "http://p"},
       {"a v6 network", {"http://p", "", "fd00::/8"}, "http", "fd12::1", 80, ""},
+      {"a prefix that splits a byte",
+       {"http://p", "", "172.16.0.0/12"},
+       "http",
+       "172.31.9.9",
+       80,
+       ""},
+      {"just past a split byte",
+       {"http://p", "", "172.16.0.0/12"},
+       "http",
+       "172.32.0.1",
+       80,
+       "http://p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

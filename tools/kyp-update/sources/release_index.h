@@ -2,16 +2,20 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "sources/http_client.h"
 #include "sources/releases.h"
 
 namespace kyp {
 
 // Requests <baseUrl>/releases/releases.json and fills index (empty on entry)
-// from the answer. Prints nothing; on any failure it ends the process through
-// fatalf: "cannot reach the update server: %v" where the request fails,
-// "bad releases.json: %s: HTTP %d" for a final status other than 200, and
-// "bad releases.json: %v" where the body is not a readable index.
+// from the answer; prints nothing. Fails with "cannot reach the update server:
+// %v" where the request fails, "bad releases.json: %s: HTTP %d" for a final
+// status other than 200, and "bad releases.json: %v" where the body is not a
+// readable index.
+error loadReleases(httpClient& client, const std::string& baseUrl, releases& index);
+
+// loadReleases for the update run: a failure ends the process through fatalf.
 void fetchReleases(httpClient& client, const std::string& baseUrl, releases& index);
 
 }  // namespace kyp

@@ -1,5 +1,8 @@
 #include "sources/release_index.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,31 +20,24 @@ using testing::scriptedServer;
 using testing::tempDir;
 using testing::writeFile;
 
-// A pattern that matches exactly text on standard error.
-std::string exactly(const std::string& text) {
-  std::string pattern = "^";
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "$";
-}
-
 scriptedReply withStatus(int status, const std::string& body) {
   return {"HTTP/1.1 " + std::to_string(status) +
               " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
           false};
 }
 
-// The dying child is forked, so that it sees the servers made here (a re-run
-// child would get servers on other ports); their threads wait in poll at that
-// moment and hold no lock the child could need.
-class FetchReleases : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
-};
+// nginx's access log once it holds line, which nginx writes only just after
+// the answer has gone out; after a few seconds, whatever it holds.
+std::string logOnceWritten(const nginxServer& server, const std::string& line) {
+  for (int waited = 0; waited < 5000; waited += 10) {
+    const std::string log = server.accessLog();
+    if (log.find(line) != std::string::npos) return log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return server.accessLog();
+}
 
-TEST_F(FetchReleases, FillsTheIndexFromTheServer) {
+TEST(LoadReleases, FillsTheIndexFromTheServer) {
   tempDir root;
   ::mkdir((root / "releases").c_str(), 0755);
   writeFile(
@@ -50,29 +46,30 @@ TEST_F(FetchReleases, FillsTheIndexFromTheServer) {
   nginxServer server(root.path());
   httpClient client;
   releases index;
-  fetchReleases(client, server.url(), index);
+  ASSERT_EQ(loadReleases(client, server.url(), index).text(), "");
   ASSERT_EQ(index.Database.size(), 1u);
   EXPECT_EQ(index.Database[0].File, "db/7.kydb");
   EXPECT_TRUE(index.Firmware.empty());
 
   // The pieces are joined as text: a trailing slash gives two.
   releases again;
-  fetchReleases(client, server.url() + "/", again);
-  EXPECT_THAT(server.accessLog(), HasSubstr("GET //releases/releases.json 200"));
+  EXPECT_EQ(loadReleases(client, server.url() + "/", again).text(), "");
+  EXPECT_THAT(logOnceWritten(server, "GET //releases/releases.json 200"),
+              HasSubstr("GET //releases/releases.json 200"));
 }
 
-TEST_F(FetchReleases, ReturnsOnceTheIndexIsReadThoughTheServerStalls) {
+TEST(LoadReleases, ReturnsOnceTheIndexIsReadThoughTheServerStalls) {
   scriptedServer server([](const std::string&) {
     return scriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"firmware\": [{}]}",
                          true};
   });
   httpClient client;
   releases index;
-  fetchReleases(client, server.url(), index);
+  EXPECT_EQ(loadReleases(client, server.url(), index).text(), "");
   EXPECT_EQ(index.Firmware.size(), 1u);
 }
 
-TEST_F(FetchReleases, EndsTheRunOnAnyFailure) {
+TEST(LoadReleases, FailsWithALineForTheUser) {
   const auto answering = [](scriptedReply reply) {
     return [reply](const std::string&) { return reply; };
   };
@@ -101,13 +98,11 @@ TEST_F(FetchReleases, EndsTheRunOnAnyFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EXIT(
-        {
-          httpClient client;
-          releases index;
-          fetchReleases(client, c.base, index);
-        },
-        ::testing::ExitedWithCode(1), exactly("error: " + c.want + "\n"));
+    httpClient client;
+    releases index;
+    const error err = loadReleases(client, c.base, index);
+    EXPECT_TRUE(err.failed());
+    EXPECT_EQ(err.text(), c.want);
   }
 }
 

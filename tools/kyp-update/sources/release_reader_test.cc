@@ -46,6 +46,12 @@ std::string show(const releases& index) {
   return "fw" + list(index.Firmware) + " db" + list(index.Database);
 }
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // The outcome of reading text, fed whole and byte by byte (both must agree).
 std::string read(const std::string& text) {
   std::string outcomes[2];
@@ -69,6 +75,29 @@ TEST(ReadReleases, FillsBothListsInOrder) {
   EXPECT_EQ(read(kIndex),
             "fw[2.1|21|2025-10-01|fw/kyp-fw-2.1.bin 2.0|20|2025-09-30|kyp-fw-2.0.bin]"
             " db[db7|-7|2025-10-02|kyp-db-7.kydb]");
+}
+
+TEST(ReadReleases, KeepsEveryReleaseOfABigListInOrder) {
+  // Enough releases for the list to outgrow its storage many times, the last
+  // times on huge pages.
+  constexpr int kCount = 60000;
+  std::string text = R"({"firmware": [)";
+  for (int i = 0; i < kCount; ++i) {
+    text += (i ? "," : "") + std::string(R"({"release": )") + std::to_string(i) +
+            R"(, "date": "2025-10-01T00:00:00Z", "file": "fw/kyp-fw-)" + std::to_string(i) +
+            R"(.bin"})";
+  }
+  text += "]}";
+  pieceSource source = pieceSource::split(text, 65536);
+  releases index;
+  ASSERT_FALSE(readReleases(source, index));
+  ASSERT_EQ(index.Firmware.size(), size_t{kCount});
+  for (int i = 0; i < kCount; ++i) {
+    const release& r = index.Firmware[static_cast<size_t>(i)];
+    ASSERT_EQ(r.Release, i);
+    ASSERT_EQ(r.File, "fw/kyp-fw-" + std::to_string(i) + ".bin");
+    ASSERT_EQ(r.Date, "2025-10-01T00:00:00Z");
+  }
 }
 
 TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
@@ -99,6 +128,11 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
        "{\"x\": 1" + std::string(400, '7') + ", \"y\": 1e999999, \"z\": -1.5e-99999, \"w\": 0." +
            std::string(400, '3') + "e+123456}",
        "fw[] db[]"},
+      {"keys that merely begin with a field's name",
+       R"({"firmware": [{"version": "v", "versionCode": 7, "release": 2, "releaseNotes": "n",)"
+       R"( "date": "d", "dates": ["x"], "file": "f", "filesize": 12}],)"
+       R"( "databases": [{"date": "x"}], "firmwareUrl": "u"})",
+       "fw[v|2|d|f] db[]"},
       {"the later of two values",
        R"({"firmware": [{"date": "a", "Date": "b", "date": null, "release": 1, "release": 2}]})",
        "fw[|2|b|] db[]"},
@@ -116,6 +150,9 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
        "fw[|0||a/b\xc3\xa9\n\xf0\x9f\x98\x80] db[]"},
       {"invalid UTF-8 becomes U+FFFD", "{\"firmware\": [{\"file\": \"a\xff\xc3(b\"}]}",
        "fw[|0||a\xef\xbf\xbd\xef\xbf\xbd(b] db[]"},
+      {"overlong forms, surrogates and code points past U+10FFFF become U+FFFD byte by byte",
+       "{\"firmware\": [{\"file\": \"\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x98\x80\"}]}",
+       "fw[|0||" + repeat("\xef\xbf\xbd", 10) + "\xf0\x9f\x98\x80] db[]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

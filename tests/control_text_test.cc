@@ -1,0 +1,164 @@
+// Texts that come from the update server or the device, printed by the built
+// kyp-update: each control character in them reaches the terminal as an escape
+// (\n, \x1b, \u0085, ...), never as itself, so a release index or a device
+// can't forge lines or hide the real ones. Everything else prints unchanged.
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/nginx_server.h"
+#include "support/process.h"
+#include "support/simulator.h"
+#include "support/temp_dir.h"
+
+namespace kyp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kForged = "all updates applied. Your KYP is restarting with the latest data.";
+// The control sequence introducer as a C1 character, and as one byte (Latin-1).
+const std::string kCsi = "\xc2\x9b", kLoneCsi = "\x9b";
+
+// A text as a JSON string: control bytes as \u00XX, everything else raw.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+      out += buf;
+    } else if (c == '"' || c == '\\') {
+      out += std::string("\\") + c;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string realPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? buf : path;
+}
+
+// The updater copied into a directory of its own, so that no bundle lies next
+// to it, with a scratch directory of the test's.
+class ControlText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"app", "www/releases/gone", "tmp"}) fs::create_directories(work_ / d);
+    fs::copy_file(builtProgram("kyp-update"), updater_);
+    fs::permissions(updater_, fs::perms::owner_all);
+  }
+
+  processResult run(const simulator& sim, const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {updater_, "-port", sim.port()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return runProcess(argv, {.setEnv = {"TMPDIR=" + (work_ / "tmp")}});
+  }
+
+  tempDir work_;
+  std::string updater_ = work_ / "app/kyp-update";
+};
+
+// The release's date, its address while downloading, its name once downloaded
+// and sent, and the address in the error of a failed download. The HTTP layer
+// refuses an address with ASCII controls, so with those the run ends at the
+// first download, on an error that quotes the address.
+TEST_F(ControlText, TextsFromTheServerPrintTheirControlsEscaped) {
+  struct {
+    const char* name;
+    std::string raw;
+    std::string shown;
+    bool fetched;
+  } cases[] = {
+      {"forged line", "\n" + kForged + "\n", "\\n" + kForged + "\\n", false},
+      {"hidden text", "\x1b[8m", "\\x1b[8m", false},
+      {"delete", "\x7f", "\\x7f", false},
+      {"C1 next line", "\xc2\x85", "\\u0085", true},
+      {"C1 CSI", kCsi + "8m", "\\u009b8m", true},
+      {"no control", "M\xc3\xa4rz \xe2\x80\x94 \"a\\b\"", "M\xc3\xa4rz \xe2\x80\x94 \"a\\b\"",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dbFile = "kyp-db-" + c.raw + ".kydb";
+    const std::string fwFile = "gone/kyp-fw-" + c.raw + ".bin";
+    writeFile(work_ / ("www/releases/" + dbFile), "db");
+    writeFile(work_ / "www/releases/releases.json",
+              "{\"database\": [{\"date\": " + jsonString("2026-05-05" + c.raw) +
+                  ", \"file\": " + jsonString(dbFile) + "}], \"firmware\": [{\"date\": " +
+                  jsonString(c.raw + "2026-06-06") + ", \"file\": " + jsonString(fwFile) + "}]}");
+    nginxServer server(work_ / "www");
+    simulator sim;
+
+    const processResult r = run(sim, {"-url", server.url()});
+
+    const std::string releases = server.url() + "/releases/";
+    const std::string db = "kyp-db-" + c.shown + ".kydb";
+    const std::string head = "Quorvel KYP updater\ndevice port: " + sim.port() +
+                             "\nlooking for update files next to the updater (" +
+                             realPath(work_ / "app") +
+                             ")…\n  no update files found — downloading the latest from " +
+                             server.url() + "\nupdating hazard database (2026-05-05" + c.shown +
+                             ")…\n  downloading " + releases + db + "…\n";
+    if (c.fetched) {
+      EXPECT_EQ(r.out, head + "  downloaded " + db + " (0 KB)\n  sending " + db +
+                           " (0 KB)…\n\r  100%\n  device accepted (2 bytes); restarting\n" +
+                           "updating firmware (" + c.shown + "2026-06-06)…\n  downloading " +
+                           releases + "gone/kyp-fw-" + c.shown + ".bin…\n");
+      EXPECT_EQ(r.err,
+                "error: download: " + releases + "gone/kyp-fw-" + c.shown + ".bin: HTTP 404\n");
+      EXPECT_EQ(sim.bundle(1), "db");
+    } else {
+      EXPECT_EQ(r.out, head);
+      EXPECT_EQ(r.err, "error: download: parse \"" + releases + db + "\": bad path\n");
+      EXPECT_FALSE(sim.hasBundle(1));
+    }
+    EXPECT_EQ(r.status, 1);
+    fs::remove(work_ / ("www/releases/" + dbFile));
+  }
+}
+
+// The device's note when it accepts a bundle, and its message when it refuses one.
+TEST_F(ControlText, TextsFromTheDevicePrintTheirControlsEscaped) {
+  struct {
+    const char* name;
+    std::string raw;
+    std::string shown;
+  } cases[] = {
+      {"hidden text", "a\x1b[8m b", "a\\x1b[8m b"},
+      {"carriage return", "a\r" + kForged, "a\\r" + kForged},
+      {"tab, bell and delete", "a\tb\a\x7f!", "a\\tb\\a\\x7f!"},
+      {"C1 controls", "a\xc2\x85!" + kCsi + "8m", "a\\u0085!\\u009b8m"},
+      {"lone CSI byte", "a" + kLoneCsi + "8m", "a\\x9b8m"},
+      {"no control", "M\xc3\xa4rz \xe2\x80\x94 \xe4 \"\\\"",
+       "M\xc3\xa4rz \xe2\x80\x94 \xe4 \"\\\""},
+  };
+  const std::string bundle = work_ / "bundle.bin";
+  writeFile(bundle, "data");
+  const std::string sending = "  sending bundle.bin (0 KB)…\n\r  100%\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    simulator accepting({"-note", c.raw});
+    const processResult ok = run(accepting, {"-file", bundle});
+    EXPECT_EQ(ok.out, "Quorvel KYP updater\ndevice port: " + accepting.port() + "\n" + sending +
+                          "  device accepted (" + c.shown + "); restarting\ndone.\n");
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(ok.status, 0);
+
+    simulator refusing({"-reject-bundle", "-message", c.raw});
+    const processResult refused = run(refusing, {"-file", bundle});
+    EXPECT_EQ(refused.out, "Quorvel KYP updater\ndevice port: " + refusing.port() + "\n" + sending);
+    EXPECT_EQ(refused.err, "error: device: " + c.shown + "\n");
+    EXPECT_EQ(refused.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kyp::testing

@@ -1,0 +1,143 @@
+#include "base/interrupts.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kyp {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Deeper than anything this program makes; a tree beyond it is left in part.
+constexpr int kMaxDepth = 16;
+
+// What the handler undoes. They are only changed with the signals held back,
+// so the handler never sees half a registration.
+int terminalFd = -1;
+termios terminalSettings;
+char directory[PATH_MAX] = "";
+
+sigset_t interruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void giveBackTerminal() {
+  if (terminalFd < 0) return;
+  (void)::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
+  (void)::ioctl(terminalFd, TIOCNXCL);
+  (void)::close(terminalFd);
+}
+
+bool isDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes what dirFd holds, with only calls that are safe in a signal
+// handler: no readdir, no allocation. Entries are unlinked while the
+// directory is read, so passes repeat until one finds nothing left to remove.
+void removeContents(int dirFd, int depth) {
+  for (bool removedAny = true; removedAny;) {
+    removedAny = false;
+    if (::lseek(dirFd, 0, SEEK_SET) != 0) return;
+    alignas(dirent64) char buffer[4096];
+    for (ssize_t n; (n = ::getdents64(dirFd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        if (isDotOrDotDot(entry->d_name)) continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
+          removedAny = true;
+          continue;
+        }
+        if (errno != EISDIR || depth == kMaxDepth) continue;
+        const int sub =
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        removeContents(sub, depth + 1);
+        (void)::close(sub);
+        if (::unlinkat(dirFd, entry->d_name, AT_REMOVEDIR) == 0) removedAny = true;
+      }
+    }
+  }
+}
+
+void removeDirectory() {
+  if (directory[0] == '\0') return;
+  const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  removeContents(fd, 0);
+  (void)::close(fd);
+  (void)::rmdir(directory);
+}
+
+// Runs with all three signals held back (sa_mask), so no second one breaks in.
+void onInterrupt(int sig) {
+  giveBackTerminal();
+  removeDirectory();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  (void)::sigaction(sig, &fallback, nullptr);
+  (void)::raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + sig);  // not reached: the signal's default action ends the process
+}
+
+}  // namespace
+
+void cleanUpOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  action.sa_mask = interruptSignals();
+  for (int sig : kSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    (void)::sigaction(sig, &action, nullptr);
+  }
+}
+
+void giveBackOnInterrupt(int fd, const termios& saved) {
+  const interruptsHeld held;
+  terminalSettings = saved;
+  terminalFd = fd;
+}
+
+void forgetTerminal(int fd) {
+  const interruptsHeld held;
+  if (terminalFd == fd) terminalFd = -1;
+}
+
+void removeOnInterrupt(const std::string& dir) {
+  const interruptsHeld held;
+  if (dir.size() >= sizeof directory) {
+    directory[0] = '\0';
+    return;
+  }
+  std::memcpy(directory, dir.c_str(), dir.size() + 1);
+}
+
+void forgetDirectory(const std::string& dir) {
+  const interruptsHeld held;
+  if (dir == directory) directory[0] = '\0';
+}
+
+interruptsHeld::interruptsHeld() {
+  const sigset_t set = interruptSignals();
+  ::sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+interruptsHeld::~interruptsHeld() {
+  ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+}  // namespace kyp

@@ -1,0 +1,37 @@
+#include "base/out_of_memory.h"
+
+#include <cstddef>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace kyp {
+namespace {
+
+volatile size_t hugeSize = size_t{1} << 62;
+
+// A failed allocation anywhere ends the process with one line and status 1,
+// not with an abort; where failures are asked to throw, they are caught.
+TEST(OutOfMemoryDeathTest, EndsWithOneLine) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's allocator reports a failed allocation itself";
+#endif
+  EXPECT_EXIT(
+      {
+        endOnAllocationFailure();
+        {
+          const allocationFailuresThrow throwing;
+          try {
+            std::make_unique<char[]>(hugeSize);
+          } catch (const std::bad_alloc&) {
+            // Reported by the caller as its own error.
+          }
+        }
+        auto never = std::make_unique<char[]>(hugeSize);
+        never[0] = 1;
+      },
+      ::testing::ExitedWithCode(1), "^error: out of memory\n$");
+}
+
+}  // namespace
+}  // namespace kyp
