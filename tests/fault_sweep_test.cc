@@ -55,7 +55,7 @@ std::string gzip(const std::string& data) {
 }
 
 // An answer's body as it goes over the wire: the payload (gzip-compressed or
-// not) with a Content-Length, or in chunks of 100 bytes. wireEnd[p] is where
+// not) with a Content-Length, or in chunks of 100 bytes. WireEnd[p] is where
 // payload byte p ends on the wire, so a cut at k delivers the payload bytes p
 // with wireEnd[p] <= k.
 struct encodedBody {
