@@ -117,7 +117,8 @@ TEST_F(ControlText, TextsFromTheServerPrintTheirControlsEscaped) {
       EXPECT_EQ(sim.bundle(1), "db");
     } else {
       EXPECT_EQ(r.out, head);
-      EXPECT_EQ(r.err, "error: download: parse \"" + releases + db + "\": bad path\n");
+      EXPECT_EQ(r.err, "error: download: parse \"" + releases + db +
+                           "\": net/url: invalid control character in URL\n");
       EXPECT_FALSE(sim.hasBundle(1));
     }
     EXPECT_EQ(r.status, 1);

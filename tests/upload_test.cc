@@ -166,7 +166,9 @@ TEST(Upload, UnpluggedDuringTheData) {
 }
 
 // Four headers reached the device, each attempt lasting from least to most
-// seconds before the next header.
+// seconds before the next header. The device stamps a header when it reads
+// it, so a loaded machine that delivers one header later than the next can
+// shorten a gap by a few milliseconds; callers leave that much room.
 void expectFourAttemptsApart(const simulator& sim, double least, double most) {
   const auto headers = sim.events("header");
   ASSERT_EQ(headers.size(), 4u);
@@ -188,7 +190,7 @@ TEST(Upload, ChattyDeviceTimesOut) {
   EXPECT_EQ(r.out, opening(sim.port(), "b.kydb", 0));
   EXPECT_EQ(r.err, "error: timed out waiting for #KYPRDY\n");
   EXPECT_EQ(r.status, 1);
-  expectFourAttemptsApart(sim, 3.0, 5.0);
+  expectFourAttemptsApart(sim, 2.95, 5.0);
 }
 
 // A device that sends nothing at all: each ready wait lasts until the line
