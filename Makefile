@@ -4,8 +4,9 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure test demo bench format clean
+.PHONY: all deps configure test demo bench fuzz format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +28,11 @@ demo: deps
 bench: deps
 	@$(MAKE) --no-print-directory all
 	@./bench/run $(BUILD)/bin
+
+# The fuzz targets, built with clang in build-fuzz and run FUZZ_SECONDS each;
+# the last line counts the findings, and any finding fails the target.
+fuzz: deps
+	@./fuzz/run build-fuzz $(FUZZ_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

@@ -10,7 +10,6 @@ namespace kyp::testing {
 struct processOptions {
   std::vector<std::string> setEnv{};  // "NAME=value", added or replacing
   std::string cwd{};                  // "" keeps the current directory
-  std::string input{};                // written to standard input, then closed
   std::chrono::milliseconds timeout{std::chrono::minutes(5)};
 };
 

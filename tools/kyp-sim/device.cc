@@ -88,8 +88,12 @@ void device::hostLine(simClock::time_point now) {
 }
 
 void device::header(int64_t size, simClock::time_point now) {
-  if (opts_.UnplugAtHeader) {
+  ++headers_;
+  if (opts_.UnplugAtHeader == 1 && headers_ == 1) {
     unplug("at the header");
+  } else if (opts_.UnplugAtHeader > 0) {
+    // The headers before the one it goes away at stay unanswered.
+    if (headers_ == opts_.UnplugAtHeader) unplug(format("at header %d", headers_));
   } else if (opts_.Silent || opts_.Chatty) {
     // Never ready: the host's header goes unanswered.
   } else if (rejected_ < opts_.Reject) {
@@ -122,6 +126,10 @@ void device::finishUpload(simClock::time_point now) {
   if (saved_.valid()) {
     saved_.reset();
     log_.add("saved", savedPath_);
+  }
+  if (opts_.UnplugAtAcceptance) {
+    unplug("before the answer");
+    return;
   }
   if (opts_.RejectBundle) {
     answer("#KYPERR " + opts_.Message, now);

@@ -66,6 +66,7 @@ class device {
   int64_t expected_ = 0;
   int64_t received_ = 0;
   int64_t uploads_ = 0;
+  int64_t headers_ = 0;
   int64_t rejected_ = 0;
   int64_t chats_ = 0;
   unique_fd saved_;

@@ -57,9 +57,15 @@ constexpr flag kFlags[] = {
      [](simOptions& o, const std::string&) { return o.Chatty = true; }},
     {"silent", "", "answer nothing at all",
      [](simOptions& o, const std::string&) { return o.Silent = true; }},
-    {"unplug", "WHEN", "close the device side at the header (WHEN=header) or after WHEN data bytes",
+    {"unplug", "WHEN", "close the device side at the first header (WHEN=header), at header N "
+                       "(header:N, those before it unanswered), after WHEN data bytes, or after "
+                       "the last data byte instead of the answer (accept)",
      [](simOptions& o, const std::string& v) {
-       if (v == "header") return o.UnplugAtHeader = true;
+       if (v == "header") return (o.UnplugAtHeader = 1) > 0;
+       if (v.starts_with("header:")) {
+         return toCount(v.substr(7), o.UnplugAtHeader) && o.UnplugAtHeader > 0;
+       }
+       if (v == "accept") return o.UnplugAtAcceptance = true;
        return toCount(v, o.UnplugAfter);
      }},
 };

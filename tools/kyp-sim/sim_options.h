@@ -23,8 +23,10 @@ struct simOptions {
   std::string Note;                    // the #KYPOK note; "" gives "<size> bytes"
   bool Chatty = false;                 // a status line every second, never ready
   bool Silent = false;                 // never answers
-  bool UnplugAtHeader = false;         // its side closes when the first header arrives
+  int64_t UnplugAtHeader = 0;          // its side closes when header N arrives, the ones
+                                       // before it unanswered; 0 never
   int64_t UnplugAfter = -1;            // its side closes after this many data bytes; -1 never
+  bool UnplugAtAcceptance = false;     // its side closes after the last data byte, unanswered
 };
 
 // Parses the arguments after the program's name. Ends the process after the

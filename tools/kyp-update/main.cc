@@ -1,5 +1,7 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
+#include <csignal>
+
 #include "base/console.h"
 #include "base/interrupts.h"
 #include "base/out_of_memory.h"
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
   // Before anything can open a file that would stand in for a standard stream.
   kyp::openClosedStandardStreams();
   kyp::ignoreBrokenPipes();
+  // Past a file size limit a write must fail with its error, which the
+  // download reports, rather than end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   kyp::endOnAllocationFailure();
   kyp::cleanUpOnInterrupt();
   const kyp::options opts = kyp::parseCommandLine(argc, argv);

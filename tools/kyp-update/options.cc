@@ -76,16 +76,24 @@ std::string usageListing(std::string_view program) {
   return text;
 }
 
-options parseCommandLine(int argc, const char* const* argv) {
-  const std::string_view program = argc > 0 ? argv[0] : "kyp-update";
+commandLine readCommandLine(int argc, const char* const* argv) {
+  const std::string_view program = argc > 0 && argv[0] ? argv[0] : "kyp-update";
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  options opts = defaultOptions();
-  const parseOutcome outcome = parseArguments(args, opts);
-  if (outcome.kind == parseOutcome::proceed) return opts;
-  if (outcome.kind == parseOutcome::bad) writeErr(outcome.message + "\n");
-  writeErr(usageListing(program));
-  std::exit(outcome.kind == parseOutcome::help ? 0 : 2);
+  commandLine line{.Opts = defaultOptions(), .ExitStatus = -1, .ErrText = ""};
+  const parseOutcome outcome = parseArguments(args, line.Opts);
+  if (outcome.kind == parseOutcome::proceed) return line;
+  if (outcome.kind == parseOutcome::bad) line.ErrText = outcome.message + "\n";
+  line.ErrText += usageListing(program);
+  line.ExitStatus = outcome.kind == parseOutcome::help ? 0 : 2;
+  return line;
+}
+
+options parseCommandLine(int argc, const char* const* argv) {
+  commandLine line = readCommandLine(argc, argv);
+  if (line.ExitStatus < 0) return std::move(line.Opts);
+  writeErr(line.ErrText);
+  std::exit(line.ExitStatus);
 }
 
 }  // namespace kyp

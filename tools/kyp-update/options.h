@@ -32,6 +32,15 @@ parseOutcome parseArguments(const std::vector<std::string_view>& args, options& 
 // The seven-line usage listing for the program's name as it was invoked.
 std::string usageListing(std::string_view program);
 
+// What argv comes to: the options to run with, or the text for standard error
+// and the status to end with (0 after a help request, 2 for a bad command line).
+struct commandLine {
+  options Opts;
+  int ExitStatus = -1;  // -1: go on with Opts
+  std::string ErrText;  // the message line, if any, then the usage listing
+};
+commandLine readCommandLine(int argc, const char* const* argv);
+
 // Parses argv; ends the process after the usage listing on a help request
 // (status 0) or a bad command line (status 2), having printed nothing else.
 options parseCommandLine(int argc, const char* const* argv);
