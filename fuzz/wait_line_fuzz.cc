@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "device/line_reader.h"
-#include "device/scripted_source.h"
-#include "device/test_clock.h"
+#include "device/testing/scripted_source.h"
+#include "device/testing/test_clock.h"
 #include "device/wait_line.h"
 
 namespace {
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t waits = 0; waits <= errors + lines.size(); ++waits) {
     kyp::result<std::string> got = kyp::waitLine(reader, prefix, limit, clock);
     if (!got.ok()) continue;
-    while (next < lines.size() && kyp::trimSpace(lines[next]) != got.value()) ++next;
+    while (next < lines.size() && kyp::trimUnicodeSpace(lines[next]) != got.value()) ++next;
     if (next == lines.size() || !got.value().starts_with(prefix)) std::abort();
     ++next;
   }
