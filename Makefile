@@ -1,11 +1,14 @@
 # The front door: `make` builds, `make test` installs what is missing, builds
 # and runs every test, `make demo` shows a full update run against a simulated
-# device and a local update server.
+# device and a local update server. `make install` installs into PREFIX (under
+# DESTDIR where given), `make deb` builds the Debian packages into
+# $(BUILD)/packages.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench format clean
+.PHONY: all deps configure test demo bench install deb format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +30,14 @@ demo: deps
 bench: deps
 	@$(MAKE) --no-print-directory all
 	@./bench/run $(BUILD)/bin
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: deps
+	@$(MAKE) --no-print-directory all
+	rm -rf $(BUILD)/packages
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
