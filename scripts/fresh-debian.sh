@@ -46,8 +46,10 @@ makeBase() {
   local mirror
   mirror=$(debianMirror | head -n 1)
   [[ -n $mirror ]] || die "no Debian bookworm mirror in this machine's apt sources"
-  command -v debootstrap >/dev/null ||
+  if ! command -v debootstrap >/dev/null; then
+    apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
+  fi
   say "making the base root from $mirror (once)"
   rm -rf "$base.new"
   debootstrap --variant=minbase bookworm "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
