@@ -1,12 +1,15 @@
 # The front door: `make` builds, `make test` installs what is missing, builds
 # and runs every test, `make demo` shows a full update run against a simulated
-# device and a local update server.
+# device and a local update server. `make install` installs into PREFIX (under
+# DESTDIR where given), `make deb` builds the Debian packages into
+# $(BUILD)/packages.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench fuzz format clean
+.PHONY: all deps configure test demo bench fuzz install deb format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,6 +36,14 @@ bench: deps
 # the last line counts the findings, and any finding fails the target.
 fuzz: deps
 	@./fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: deps
+	@$(MAKE) --no-print-directory all
+	rm -rf $(BUILD)/packages
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

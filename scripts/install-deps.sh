@@ -1,11 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages that building, testing and the demo need.
-# Only what is missing is installed; sudo is used only when not root.
+# Installs the Debian packages that building, testing, the demo, the fuzz
+# build and the Debian packages need. Only what is missing is installed; sudo
+# is used only when not root.
 set -eu
 
+# Build and unit tests; the end-to-end tests and the demo (nginx, openssl,
+# python3, util-linux, curl); the fuzz build (clang, its runtime); the tests of
+# the man pages and the completion (mandoc, bash-completion); `make deb`
+# (dpkg-dev's dpkg-shlibdeps, file).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
-libcurl4-openssl-dev rapidjson-dev nginx-light openssl python3 util-linux
-clang-format curl"
+libgmock-dev libcurl4-openssl-dev zlib1g-dev rapidjson-dev nginx-light openssl python3
+util-linux clang-format curl clang-14 libclang-rt-14-dev mandoc bash-completion
+dpkg-dev file"
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,48 @@
+# What `cmake --install` puts where, in two components: kyp-update (the updater,
+# its man page, bash completion and documentation) and kyp-sim (the simulator
+# and its man page). The programs themselves are installed by their folders.
+include(GNUInstallDirs)
+
+set(KYP_DOC_SOURCE ${PROJECT_SOURCE_DIR}/doc)
+set(KYP_PACKAGING_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
+set(KYP_GENERATED_DOC ${CMAKE_BINARY_DIR}/doc)
+
+# The updater's page shows the built-in server address of this build.
+configure_file(${KYP_DOC_SOURCE}/kyp-update.1.in ${KYP_GENERATED_DOC}/kyp-update.1 @ONLY)
+configure_file(${KYP_DOC_SOURCE}/kyp-sim.1 ${KYP_GENERATED_DOC}/kyp-sim.1 COPYONLY)
+set(KYP_MAN_PAGES ${KYP_GENERATED_DOC}/kyp-update.1 ${KYP_GENERATED_DOC}/kyp-sim.1)
+
+# The changelog's newest entry is the version that the packages carry.
+file(STRINGS ${KYP_PACKAGING_SOURCE}/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^kyp-update \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry is not for version "
+                      "${PROJECT_VERSION}; add one")
+endif()
+
+# Man pages and changelogs are installed compressed, as Debian wants them;
+# -n keeps names and times out, so the same sources give the same bytes.
+set(compressed)
+foreach(source ${KYP_MAN_PAGES} ${KYP_PACKAGING_SOURCE}/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(
+    OUTPUT ${KYP_GENERATED_DOC}/${name}.gz
+    COMMAND gzip -9 -n -c ${source} > ${KYP_GENERATED_DOC}/${name}.gz
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND compressed ${KYP_GENERATED_DOC}/${name}.gz)
+endforeach()
+add_custom_target(kyp_compressed_docs ALL DEPENDS ${compressed})
+
+set(sim_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-sim)
+foreach(component kyp-update kyp-sim)
+  install(FILES ${KYP_GENERATED_DOC}/${component}.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/completion/kyp-update
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+        COMPONENT kyp-update)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KYP_PACKAGING_SOURCE}/copyright
+              ${KYP_GENERATED_DOC}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT kyp-update)
+install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
+        DESTINATION ${sim_docdir} COMPONENT kyp-sim)

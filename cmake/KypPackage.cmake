@@ -1,0 +1,37 @@
+# Debian packages of the two install components (`make deb`, or `cpack -G DEB`
+# in the build directory), written to packages/ there.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kyp-update)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "kyp-update developers <kyp-update@quorvel.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL kyp-update kyp-sim)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_KYP-UPDATE_PACKAGE_NAME kyp-update)
+set(CPACK_DEBIAN_KYP-UPDATE_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_KYP-UPDATE_DESCRIPTION
+    "updater for the hazard database and firmware of a KYP
+kyp-update brings a hazard database and a firmware image onto a KYP, a
+device attached by its USB cable as a serial port. It takes each bundle from
+a file next to the updater or downloads the newest release that the update
+server publishes, and streams it to the device with a small line protocol.")
+
+set(CPACK_DEBIAN_KYP-SIM_PACKAGE_NAME kyp-sim)
+set(CPACK_DEBIAN_KYP-SIM_PACKAGE_SECTION devel)
+set(CPACK_COMPONENT_KYP-SIM_DESCRIPTION
+    "simulated KYP on a pseudo-terminal
+kyp-sim stands in for a KYP when you develop or test against its upload
+protocol: it answers on a pseudo-terminal as the device does, and can be
+told to misbehave (delays, refusals, silence, a pulled cable).")
+
+include(CPack)

@@ -1,0 +1,80 @@
+#!/bin/bash
+# Installs the build into a temporary prefix, once under DESTDIR and once per
+# component, and uses what landed there as a user would: the installed
+# updater's usage listing, its man page, and its completion as bash-completion
+# finds it.
+# Usage: install_test.sh <build directory>
+set -u
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/kyp-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+check() {
+  local name=$1
+  shift
+  if "$@" >"$work/out" 2>&1; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n' "$name"
+    sed 's/^/  /' "$work/out" | head -n 20
+  fi
+}
+
+updater_files="bin/kyp-update share/man/man1/kyp-update.1.gz
+share/bash-completion/completions/kyp-update share/doc/kyp-update/README.md
+share/doc/kyp-update/copyright share/doc/kyp-update/changelog.gz"
+sim_files="bin/kyp-sim share/man/man1/kyp-sim.1.gz share/doc/kyp-sim/copyright
+share/doc/kyp-sim/changelog.gz"
+
+# All of the given files are there under root, and nothing else is.
+has_exactly() {
+  local root=$1 f
+  shift
+  for f in "$@"; do [[ -f $root/$f ]] || { echo "missing: $f"; return 1; }; done
+  diff <(cd "$root" && find . -type f | sed 's|^\./||' | sort) <(printf '%s\n' "$@" | sort)
+}
+
+p=$work/prefix
+cmake --install "$build" --prefix "$p" >/dev/null || exit 1
+# shellcheck disable=SC2086
+check "everything, under the prefix" has_exactly "$p" $updater_files $sim_files
+
+DESTDIR=$work/stage cmake --install "$build" --prefix /opt/kyp >/dev/null || exit 1
+# shellcheck disable=SC2086
+check "DESTDIR comes before the prefix" has_exactly "$work/stage/opt/kyp" $updater_files $sim_files
+
+for component in kyp-update kyp-sim; do
+  cmake --install "$build" --prefix "$work/$component" --component "$component" >/dev/null || exit 1
+done
+# shellcheck disable=SC2086
+check "the updater alone" has_exactly "$work/kyp-update" $updater_files
+# shellcheck disable=SC2086
+check "the simulator alone" has_exactly "$work/kyp-sim" $sim_files
+
+usage_lists_options() {
+  "$p/bin/kyp-update" -h 2>&1 | grep -q -- '-port string'
+}
+check "the installed updater prints its usage" usage_lists_options
+
+man_renders() {
+  local page
+  page=$(zcat "$p/share/man/man1/kyp-update.1.gz" | mandoc -T utf8 | sed "s/.\x08//g") || return 1
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES \
+    DIAGNOSTICS TROUBLESHOOTING "SEE ALSO"; do
+    grep -qx "$section" <<<"$page" || { echo "no section $section"; return 1; }
+  done
+}
+check "the man page renders with its sections" man_renders
+
+completion_found() {
+  XDG_DATA_DIRS=$p/share bash -c '
+    . /usr/share/bash-completion/bash_completion || exit 1
+    __load_completion kyp-update && complete -p kyp-update' | grep -q '_kyp_update'
+}
+check "bash-completion finds the completion" completion_found
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
