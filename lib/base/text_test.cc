@@ -74,6 +74,5 @@ TEST(TrimUnicodeSpace, UnicodeWhiteSpace) {
   for (const auto& c : cases) EXPECT_EQ(trimUnicodeSpace(c.in), c.want) << c.in;
 }
 
-
 }  // namespace
 }  // namespace kyp
