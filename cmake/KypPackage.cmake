@@ -19,6 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_KYP-UPDATE_PACKAGE_NAME kyp-update)
 set(CPACK_DEBIAN_KYP-UPDATE_PACKAGE_SECTION utils)
+# The built-in server is reached over https, verified against the system's roots.
+set(CPACK_DEBIAN_KYP-UPDATE_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_COMPONENT_KYP-UPDATE_DESCRIPTION
     "updater for the hazard database and firmware of a KYP
 kyp-update brings a hazard database and a firmware image onto a KYP, a

@@ -72,7 +72,10 @@ inRoot() {
   printf 'set -e\n%s\n' "$2" >"$root/var/tmp/step.sh"
   unshare --mount --propagation private --pid --fork bash -c '
     root=$1 archives=$2
-    mount -t proc proc "$root/proc" &&
+    # The root a mount point of its own, as / is on a real machine, so that a
+    # mount namespace inside it can make its mounts private.
+    mount --bind "$root" "$root" &&
+      mount -t proc proc "$root/proc" &&
       mount --rbind /dev "$root/dev" &&
       mount --rbind /sys "$root/sys" &&
       mount --bind "$archives" "$root/var/cache/apt/archives" || exit 90
