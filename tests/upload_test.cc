@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/privilege.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/simulator.h"
@@ -25,14 +26,6 @@ using namespace kyp::testing;
 
 std::vector<std::string> updater(const std::string& port, const std::string& bundle) {
   return {builtProgram("kyp-update"), "-port", port, "-file", bundle};
-}
-
-// The same run without CAP_SYS_ADMIN, which would let it past a port held
-// for exclusive use.
-std::vector<std::string> unprivileged(std::vector<std::string> argv) {
-  argv.insert(argv.begin(),
-              {"/usr/bin/setpriv", "--inh-caps=-sys_admin", "--bounding-set=-sys_admin"});
-  return argv;
 }
 
 // What stdout holds up to the handshake.
