@@ -36,6 +36,26 @@ void writeAll(int fd, const std::string& data) {
   }
 }
 
+int connectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Moves what one side has sent to the other; false once it is closed.
+bool pass(int from, int to) {
+  char buf[16384];
+  const ssize_t n = ::read(from, buf, sizeof buf);
+  if (n <= 0) return false;
+  writeAll(to, std::string(buf, static_cast<size_t>(n)));
+  return true;
+}
+
 }  // namespace
 
 scriptedReply okReply(const std::string& body) {
@@ -88,6 +108,7 @@ void scriptedServer::start() {
 scriptedServer::~scriptedServer() {
   [[maybe_unused]] ssize_t n = ::write(wake_[1], "x", 1);
   thread_.join();
+  for (std::thread& t : tunnels_) t.join();
   for (int fd : stalled_) ::close(fd);
   ::close(listen_);
   ::close(wake_[0]);
@@ -132,12 +153,41 @@ void scriptedServer::answerOne(int fd) {
     requests_.push_back(head);
   }
   const scriptedReply reply = answer_(head);
+  if (!waitUnlessStopped(reply.Delay)) {
+    ::close(fd);
+    return;
+  }
   writeAll(fd, reply.Bytes);
+  if (reply.TunnelTo != 0) {
+    tunnels_.emplace_back([this, fd, port = reply.TunnelTo] { tunnel(fd, port); });
+    return;
+  }
   if (reply.Stall) {
     stalled_.push_back(fd);
     return;
   }
   ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+// The wake pipe stays readable once the server is told to go: every wait
+// and every tunnel sees it.
+bool scriptedServer::waitUnlessStopped(std::chrono::milliseconds delay) const {
+  if (delay.count() <= 0) return true;
+  pollfd p = {wake_[0], POLLIN, 0};
+  return ::poll(&p, 1, static_cast<int>(delay.count())) == 0;
+}
+
+void scriptedServer::tunnel(int fd, int port) {
+  const int target = connectLoopback(port);
+  for (bool open = target >= 0; open;) {
+    pollfd p[3] = {{fd, POLLIN, 0}, {target, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0) continue;
+    if (p[2].revents) break;
+    if (p[0].revents) open = pass(fd, target);
+    if (open && p[1].revents) open = pass(target, fd);
+  }
+  if (target >= 0) ::close(target);
   ::close(fd);
 }
 

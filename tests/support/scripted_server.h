@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -16,17 +17,22 @@ namespace kyp::testing {
 enum class mute { Silent, HangUp };
 
 // One answer of a scripted server: bytes written exactly as given (status line,
-// headers and body), after which the connection is closed, or held open without
-// another byte until the server goes away where Stall is set.
+// headers and body) once Delay has passed, after which the connection is
+// closed, or held open without another byte until the server goes away where
+// Stall is set. Where TunnelTo names a port, the connection is instead joined
+// to 127.0.0.1 at that port after the bytes, as a proxy joins a CONNECT, and
+// what either side sends reaches the other until one of them closes.
 struct scriptedReply {
   std::string Bytes;
   bool Stall = false;
+  std::chrono::milliseconds Delay{0};
+  int TunnelTo = 0;
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for answers a real server won't give: a
 // body cut short, a redirect without Location, a stall, a proxy's view of a
-// request. Every connection carries one request; the answer function gets the
-// request's head (request line and headers, up to the blank line).
+// request, a proxy's slow or refused tunnel. Every connection carries one request; the answer
+// function gets the request's head (request line and headers, up to the blank line).
 class scriptedServer {
  public:
   explicit scriptedServer(std::function<scriptedReply(const std::string& head)> answer);
@@ -46,6 +52,8 @@ class scriptedServer {
   void start();
   void serve();
   void answerOne(int fd);
+  bool waitUnlessStopped(std::chrono::milliseconds delay) const;
+  void tunnel(int fd, int port);
 
   std::function<scriptedReply(const std::string&)> answer_;
   std::optional<mute> mute_;
@@ -56,6 +64,7 @@ class scriptedServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
+  std::vector<std::thread> tunnels_;
 };
 
 // A reply with status 200 and body, with a Content-Length.
