@@ -3,6 +3,7 @@
 // TLS peer that never answers or hangs up. No device is needed: each run ends
 // before a send, or at the port that isn't there.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,10 +29,15 @@ class HostileServer : public ::testing::Test {
   HostileServer() { fs::create_directories(work_ / "tmp"); }
 
   // An update run against url; the port doesn't exist, so a run that gets as
-  // far as a send fails there.
-  processResult run(const std::string& url) {
+  // far as a send fails there. env adds to the environment, and the scratch
+  // directory goes into work_/tmp unless it names a TMPDIR of its own.
+  processResult run(const std::string& url, std::vector<std::string> env = {}) {
+    if (std::none_of(env.begin(), env.end(),
+                     [](const std::string& e) { return e.starts_with("TMPDIR="); })) {
+      env.push_back("TMPDIR=" + work_ / "tmp");
+    }
     return runProcess({builtProgram("kyp-update"), "-port", work_ / "no-kyp", "-url", url},
-                      {.setEnv = {"TMPDIR=" + work_ / "tmp"}, .cwd = work_.path()});
+                      {.setEnv = env, .cwd = work_.path()});
   }
 
   // The files of the scratch directories that runs left behind.
@@ -128,6 +134,35 @@ TEST_F(HostileServer, ACauseKeepsTheCaseOfItsFirstName) {
   const processResult r = run(url);
   EXPECT_THAT(r.err, HasSubstr("error: cannot reach the update server: Get \"" + url +
                                "/releases/releases.json\": OpenSSL SSL_connect: "));
+}
+
+// A file-system error of a download names the target, which holds the
+// server's File and the environment's TMPDIR: their control characters come
+// out escaped. The names are too long to be created.
+TEST_F(HostileServer, AFileSystemErrorEscapesTheTarget) {
+  const std::string tooLong(256, 'k');
+  const std::string escTmp = work_ / "tmp\x1b[2J";
+  fs::create_directories(escTmp);
+  struct {
+    const char* name;
+    std::string file;  // as the index writes it
+    std::string tmp;
+    std::string want;  // in the error line
+    std::string raw;   // nowhere in it
+  } cases[] = {
+      {"a C1 control in File", "db/\\u009b[31m" + tooLong, work_ / "tmp",
+       "/\\u009b[31m" + tooLong + ": file name too long\n", "\xc2\x9b"},
+      {"an escape in TMPDIR", tooLong, escTmp,
+       "error: download: open " + work_ / "tmp\\x1b[2J/kyp-update", "\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptedServer server = publishing(c.file, okReply("bundle"));
+    const processResult r = run(server.url(), {"TMPDIR=" + c.tmp});
+    EXPECT_THAT(r.err, HasSubstr(c.want));
+    EXPECT_THAT(r.err, Not(HasSubstr(c.raw)));
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 }  // namespace

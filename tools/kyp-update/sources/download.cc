@@ -28,7 +28,8 @@ result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
     result<std::string_view> piece = body.next();
     if (!piece.ok()) return piece.err();
     if (piece.value().empty()) return written;
-    if (error err = writeAll(fd, piece.value())) return errorf("write %s: %w", path, err);
+    if (error err = writeAll(fd, piece.value()))
+      return errorf("write %s: %w", controlEscaped(path), err);
     written += static_cast<int64_t>(piece.value().size());
   }
 }
@@ -46,7 +47,7 @@ result<std::string> download(httpClient& client, const std::string& baseUrl,
 
   const std::string path = targetPath(file, dir);
   unique_fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));
+  if (!fd.valid()) return errorf("open %s: %s", controlEscaped(path), describeErrno(errno));
   result<int64_t> copied = copyBody(body, fd.get(), path);
   if (!copied.ok()) return copied.err();
   printOut("  downloaded %s (%d KB)\n", controlEscaped(baseName(file)), copied.value() / 1024);

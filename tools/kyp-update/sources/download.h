@@ -14,7 +14,8 @@ namespace kyp {
 // umask, or truncated; the body goes to it piece by piece as it arrives. Fails
 // with the client's error, "<address>: HTTP <status>" for any status but 200,
 // "open <path>: <reason>" where the file can't be made, and the read or write
-// error of the copy, which leaves the partial file in place.
+// error of the copy, which leaves the partial file in place. Every address
+// and path comes out with its control characters escaped.
 result<std::string> download(httpClient& client, const std::string& baseUrl,
                              const std::string& file, const std::string& dir);
 

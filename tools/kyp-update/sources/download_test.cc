@@ -116,6 +116,8 @@ TEST_F(Download, ATargetThatCannotBeCreatedFails) {
       {"fw/..", dir_.path(), "open " + parent + ": is a directory"},
       {"index.html", dir_ / "missing",
        "open " + dir_ / "missing/index.html" + ": no such file or directory"},
+      {"index.html", dir_ / "\x1b[2J\xc2\x9b",
+       "open " + dir_ / "\\x1b[2J\\u009b/index.html" + ": no such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
