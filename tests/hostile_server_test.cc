@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
@@ -134,6 +135,65 @@ TEST_F(HostileServer, ACauseKeepsTheCaseOfItsFirstName) {
   const processResult r = run(url);
   EXPECT_THAT(r.err, HasSubstr("error: cannot reach the update server: Get \"" + url +
                                "/releases/releases.json\": OpenSSL SSL_connect: "));
+}
+
+// A password in an address is printed as xxxxx wherever the address is, the
+// user name and the rest unchanged; a proxy's user information is never
+// printed at all.
+TEST_F(HostileServer, NoLineShowsAPassword) {
+  scriptedServer server =
+      publishing("db/a.kydb", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false});
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string closed = "127.0.0.1:" + std::to_string(freeLoopbackPort());
+  const std::string farIndex =
+      "cannot reach the update server: Get \"https://updates.kyp.test/releases/releases.json\": ";
+  struct {
+    const char* name;
+    std::string proxy;  // HTTPS_PROXY, for the address of updates.kyp.test
+    std::string url;
+    std::string err;      // after "error: "
+    std::string outLine;  // a line of standard output, where one is to be seen
+  } cases[] = {
+      {"a proxy's password with a '#'", "http://alice:Tr0ub4dor#3@proxy.corp.example:3128",
+       "https://updates.kyp.test",
+       farIndex + "proxy \"http://proxy.corp.example:3128\": port number was not a decimal "
+                  "number between 0 and 65535",
+       ""},
+      {"a proxy's bad port", "http://alice:s3cret@proxy.corp.example:99999",
+       "https://updates.kyp.test",
+       farIndex + "proxy \"http://proxy.corp.example:99999\": port number was not a decimal "
+                  "number between 0 and 65535",
+       ""},
+      {"a proxy's unsupported scheme", "socks9://alice:s3cret@proxy.corp.example:3128",
+       "https://updates.kyp.test",
+       farIndex + "proxy \"socks9://proxy.corp.example:3128\": unsupported scheme \"socks9\"", ""},
+      {"a proxy without a scheme, its password with '@' and '%'",
+       "alice:s3c@r%et@proxy.corp.example:99999", "https://updates.kyp.test",
+       farIndex + "proxy \"http://proxy.corp.example:99999\": port number was not a decimal "
+                  "number between 0 and 65535",
+       ""},
+      {"a server that can't be reached", "", "http://user:s3cret@" + closed,
+       "cannot reach the update server: Get \"http://user:xxxxx@" + closed +
+           "/releases/releases.json\": failed to connect to 127.0.0.1 port " + closed.substr(10) +
+           ": connection refused",
+       ""},
+      {"a download that is not found", "", "http://user:s3cret@" + host,
+       "download: http://user:xxxxx@" + host + "/releases/db/a.kydb: HTTP 404",
+       "  downloading http://user:xxxxx@" + host + "/releases/db/a.kydb\u2026"},
+      {"a password with '#', '@' and '%'", "", "http://user:s3c#r@t%25@" + host,
+       "cannot reach the update server: parse \"http://user:xxxxx@" + host +
+           "/releases/releases.json\": port number was not a decimal number between 0 and 65535",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const processResult r = run(c.url, {"HTTPS_PROXY=" + c.proxy, "https_proxy="});
+    EXPECT_EQ(r.err, "error: " + c.err + "\n");
+    EXPECT_EQ(r.status, 1);
+    if (!c.outLine.empty()) {
+      EXPECT_THAT(r.out, HasSubstr("\n" + c.outLine + "\n"));
+    }
+  }
 }
 
 // A file-system error of a download names the target, which holds the

@@ -11,6 +11,7 @@
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "base/write_all.h"
+#include "http_address.h"
 
 namespace kyp {
 namespace {
@@ -39,11 +40,12 @@ result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
 result<std::string> download(httpClient& client, const std::string& baseUrl,
                              const std::string& file, const std::string& dir) {
   const std::string address = baseUrl + "/releases/" + file;
-  printOut("  downloading %s…\n", controlEscaped(address));
+  const std::string shown = controlEscaped(redactedAddress(address));
+  printOut("  downloading %s…\n", shown);
   result<httpBody> answer = client.get(address);
   if (!answer.ok()) return answer.err();
   httpBody& body = answer.value();
-  if (body.status() != 200) return errorf("%s: HTTP %d", controlEscaped(address), body.status());
+  if (body.status() != 200) return errorf("%s: HTTP %d", shown, body.status());
 
   const std::string path = targetPath(file, dir);
   unique_fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

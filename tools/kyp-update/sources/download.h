@@ -15,7 +15,8 @@ namespace kyp {
 // with the client's error, "<address>: HTTP <status>" for any status but 200,
 // "open <path>: <reason>" where the file can't be made, and the read or write
 // error of the copy, which leaves the partial file in place. Every address
-// and path comes out with its control characters escaped.
+// and path comes out with its control characters escaped, and an address
+// with its password as xxxxx.
 result<std::string> download(httpClient& client, const std::string& baseUrl,
                              const std::string& file, const std::string& dir);
 

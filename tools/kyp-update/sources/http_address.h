@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -19,6 +20,18 @@ struct httpAddress {
 // byte below 0x20 and 0x7F, checked first), or `Get "<text>": unsupported protocol scheme
 // "<scheme>"` for any scheme but http and https (a missing one included: none is ever guessed).
 result<httpAddress> parseAddress(const std::string& text);
+
+// text as it may be printed: a password in the user information of an
+// address ("scheme://user:password@host...") shown as "xxxxx", and nothing
+// else changed. The user information runs to the last "@" before the first "/"
+// or "?" after the "//", so that a "#" or "@" that someone left unencoded in a
+// password is hidden with the rest of it.
+std::string redactedAddress(std::string_view text);
+
+// text without its user information, which here runs to the last "@" of all:
+// for a proxy, whose user name is as much a credential as its password and
+// whose address has no use for an "@" in a path or query.
+std::string withoutUserInfo(std::string_view text);
 
 // Resolves reference (a redirect's Location) against base by RFC 3986, with the
 // same errors as parseAddress; the address in them is the resolved one where

@@ -82,6 +82,17 @@ std::string plainCause(std::string text) {
   return lowerOrdinaryFirstWord(text);
 }
 
+// text with every copy of proxy in it shown without its user information.
+std::string hidingProxy(std::string text, const std::string& proxy) {
+  if (proxy.empty()) return text;
+  const std::string shown = withoutUserInfo(proxy);
+  for (size_t at = text.find(proxy); at != std::string::npos;
+       at = text.find(proxy, at + shown.size())) {
+    text.replace(at, proxy.size(), shown);
+  }
+  return text;
+}
+
 }  // namespace
 
 // The state of the one transfer in flight, shared by the client and the body
@@ -90,6 +101,8 @@ struct httpClient::transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   bool attached = false;
+
+  std::string proxy;  // of the request in flight, "" for none
 
   // The answer in progress.
   long status = 0;
@@ -180,8 +193,9 @@ httpClient::transfer::~transfer() {
   curl_multi_cleanup(multi);
 }
 
-void httpClient::transfer::start(const httpAddress& address, const std::string& proxy) {
+void httpClient::transfer::start(const httpAddress& address, const std::string& via) {
   stop();
+  proxy = via;
   status = 0;
   location.clear();
   encoding.clear();
@@ -290,7 +304,9 @@ std::string httpClient::transfer::cause() const {
   const size_t colon = text.rfind(": ");
   if (code == CURLE_COULDNT_CONNECT && osErrno != 0 && colon != std::string::npos)
     text = text.substr(0, colon + 2) + describeErrno(int(osErrno));
-  return plainCause(text);
+  // proxyScheme leaves libcurl nothing to refuse in the proxy's address; this
+  // keeps its credentials out of any words of libcurl's that quote it all the same.
+  return hidingProxy(plainCause(text), proxy);
 }
 
 result<std::string_view> httpClient::transfer::nextRaw() {
@@ -378,12 +394,15 @@ result<httpBody> httpClient::get(const std::string& address) {
   std::string shown = address;
   const proxySettings proxies = proxySettings::fromEnvironment();
   for (int request = 1;; ++request) {
-    t.start(current, proxies.proxyFor(current.Scheme, current.Host, current.Port));
+    const std::string proxy = proxies.proxyFor(current.Scheme, current.Host, current.Port);
+    result<std::string> proxyKind = proxyScheme(proxy);
+    if (!proxyKind.ok()) return errorf("Get %q: %v", redactedAddress(shown), proxyKind.err());
+    t.start(current, proxy);
     t.drive([&t] { return t.headersDone; });
     if (!t.headersDone && t.code != CURLE_OK) {
       const std::string cause = t.cause();
       t.stop();
-      return errorf("Get %q: %s", shown, cause);
+      return errorf("Get %q: %s", redactedAddress(shown), cause);
     }
     // A redirect without a Location is an answer like any other.
     if (!isRedirect(t.status) || t.location.empty()) {
@@ -394,7 +413,7 @@ result<httpBody> httpClient::get(const std::string& address) {
     t.stop();
     if (!target.ok()) return target.err();
     if (request == kMaxRequests)
-      return errorf("Get %q: stopped after 10 redirects", target.value().Text);
+      return errorf("Get %q: stopped after 10 redirects", redactedAddress(target.value().Text));
     current = target.value();
     shown = current.Text;
   }

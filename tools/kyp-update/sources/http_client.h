@@ -29,7 +29,9 @@ class httpClient {
   // Sends a GET for address and waits for the final answer's status and
   // headers; its body is then read through the result. One body at a time:
   // a new request abandons the body of the previous one.
-  // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`.
+  // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`,
+  // the address with its password as xxxxx; a proxy address that can't be
+  // used gives the cause of proxyScheme.
   result<httpBody> get(const std::string& address);
 
   struct transfer;

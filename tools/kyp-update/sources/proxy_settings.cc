@@ -4,11 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
+#include "base/format.h"
 #include "base/text.h"
+#include "http_address.h"
 
 namespace kyp {
 namespace {
@@ -89,6 +93,14 @@ bool matchesEntry(std::string_view entry, const std::string& host, int port) {
   return host == name || host.ends_with("." + name);
 }
 
+// The schemes of the proxies libcurl speaks to.
+bool knownProxyScheme(std::string_view scheme) {
+  for (const char* known : {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"}) {
+    if (scheme == known) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 proxySettings proxySettings::fromEnvironment() {
@@ -111,6 +123,25 @@ std::string proxySettings::proxyFor(const std::string& scheme, const std::string
     start = comma + 1;
   }
   return proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+}
+
+// Read here as libcurl reads it, so that libcurl never refuses the address
+// itself: its words would quote the whole address, credentials and all.
+result<std::string> proxyScheme(const std::string& proxy) {
+  if (proxy.empty()) return std::string();
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(),
+                                    CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
+  if (rc != CURLUE_OK)
+    return errorf("proxy %q: %s", withoutUserInfo(proxy),
+                  lowerOrdinaryFirstWord(curl_url_strerror(rc)));
+  char* text = nullptr;
+  curl_url_get(url.get(), CURLUPART_SCHEME, &text, 0);
+  const std::string scheme = lowerCase(text ? text : "");
+  curl_free(text);
+  if (!knownProxyScheme(scheme))
+    return errorf("proxy %q: unsupported scheme %q", withoutUserInfo(proxy), scheme);
+  return scheme;
 }
 
 }  // namespace kyp

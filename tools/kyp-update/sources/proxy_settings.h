@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/error.h"
+
 namespace kyp {
 
 // Which proxy a request goes through, decided by us rather than by libcurl:
@@ -20,5 +22,11 @@ struct proxySettings {
   // A proxy given without a scheme is taken as http://.
   std::string proxyFor(const std::string& scheme, const std::string& host, int port) const;
 };
+
+// The scheme of proxy, an address as proxyFor gives it, in lower case: "" for
+// no proxy. Fails as `proxy "<proxy>": <cause>` where libcurl could not use
+// the address, the proxy shown without its user information (a user name is
+// as much a credential as a password), so that neither ever reaches a line.
+result<std::string> proxyScheme(const std::string& proxy);
 
 }  // namespace kyp
