@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,11 +14,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "answer_head.h"
 #include "base/format.h"
 #include "base/system_error.h"
 #include "base/text.h"
+#include "body_buffer.h"
 #include "build_config.h"
 #include "gzip_decoder.h"
+#include "handshake_timer.h"
 #include "http_address.h"
 #include "proxy_settings.h"
 
@@ -28,16 +30,9 @@ namespace {
 
 using steadyClock = std::chrono::steady_clock;
 
-// Once this much of a body waits unread, libcurl is asked to stop receiving
-// until the reader has taken it all: a slow reader keeps memory flat however
-// fast the server sends. libcurl decodes nothing itself (a compressed body is
-// undone as the reader pulls it), so it never holds back more than one
-// network read of its own.
-constexpr size_t kHighWater = size_t{256} << 10;
 // The most of a decompressed body that is handed out at once.
 constexpr size_t kDecodedPiece = size_t{128} << 10;
 constexpr long kConnectLimitMs = 30000;
-constexpr auto kHandshakeLimit = std::chrono::seconds(10);
 constexpr int kMaxRequests = 10;
 
 bool isRedirect(long status) {
@@ -51,10 +46,6 @@ void initCurl() {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool startsIgnoringCase(std::string_view line, std::string_view prefix) {
-  return line.size() > prefix.size() && sameIgnoringCase(line.substr(0, prefix.size()), prefix);
 }
 
 // Whether a connection stands on the socket: one that is still connecting has
@@ -93,51 +84,55 @@ std::string hidingProxy(std::string text, const std::string& proxy) {
   return text;
 }
 
+// How a request ended, as far as it has: libcurl's result and words, or a
+// cause of our own in their place.
+struct ending {
+  bool Done = false;
+  CURLcode Code = CURLE_OK;
+  std::string Failure;
+  char Errors[CURL_ERROR_SIZE] = {};  // libcurl's words
+};
+
 }  // namespace
 
-// The state of the one transfer in flight, shared by the client and the body
-// that it hands out.
+// The one transfer in flight, shared by the client and the body that it hands
+// out: libcurl's handles, the request's head, ending and handshake limit, and
+// its body's bytes.
 struct httpClient::transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   bool attached = false;
+  uint64_t request = 0;                // counts the requests; a body belongs to one
+  std::vector<curl_socket_t> sockets;  // libcurl's open sockets
 
-  std::string proxy;  // of the request in flight, "" for none
+  // The request in flight.
+  std::string proxy;  // "" for none
+  answerHead head;
+  ending end;
+  handshakeTimer handshake;
 
-  // The answer in progress.
-  long status = 0;
-  std::string location;
-  std::string encoding;  // its Content-Encoding
-  bool headersDone = false;
-  bool done = false;
-  CURLcode code = CURLE_OK;
-  std::string failure;  // a cause of our own, in place of libcurl's
-  bool https = false;
-  std::optional<steadyClock::time_point> connectedAt;  // when a connection first stood
-  std::vector<curl_socket_t> sockets;                  // libcurl's open sockets
-
-  // Body bytes as they came off the wire; the reader has used the first `taken`.
-  std::string wire;
-  size_t taken = 0;
+  // Its body as it came off the wire, and how it is undone: by the decoder
+  // into the piece, or not at all where it names a compression we can't undo.
+  bodyBuffer wire;
   bool paused = false;
   bool discarding = false;
-  // Where the answer is compressed: the decoder and the piece it fills, or the
-  // name of a compression that can't be undone.
   std::optional<gzipDecoder> decoder;
   std::string unsupported;
   std::unique_ptr<char[]> decoded;
-  char errors[CURL_ERROR_SIZE] = {};
 
   transfer();
   ~transfer();
+  void abandon();
   void start(const httpAddress& address, const std::string& proxy);
   void stop();
   void beginBody();
   template <class Ready>
   void drive(Ready ready);
+  void collectEnd();
   bool refill();
-  void noteConnection();
-  bool handshakeOverdue() const;
+  bool peerReached() const;
+  bool handshakeDone() const;
+  bool handshakeOverdue();
   std::string cause() const;
   result<std::string_view> nextRaw();
   result<std::string_view> nextDecoded();
@@ -162,7 +157,7 @@ httpClient::transfer::transfer() {
   curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &transfer::onClose);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, end.Errors);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // Redirects are ours to follow; libcurl must speak nothing but these two.
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -184,7 +179,6 @@ httpClient::transfer::transfer() {
     curl_easy_setopt(easy, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
     curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
-  wire.reserve(kHighWater + CURL_MAX_READ_SIZE);
 }
 
 httpClient::transfer::~transfer() {
@@ -193,18 +187,19 @@ httpClient::transfer::~transfer() {
   curl_multi_cleanup(multi);
 }
 
+// Ends what the last request left: its body is no longer live, whatever
+// becomes of the next request.
+void httpClient::transfer::abandon() {
+  stop();
+  ++request;
+}
+
 void httpClient::transfer::start(const httpAddress& address, const std::string& via) {
   stop();
   proxy = via;
-  status = 0;
-  location.clear();
-  encoding.clear();
-  headersDone = done = false;
-  code = CURLE_OK;
-  failure.clear();
-  errors[0] = '\0';
-  https = address.Scheme == "https";
-  connectedAt.reset();
+  head = answerHead{};
+  end = ending{};
+  handshake = handshakeTimer(address.Scheme == "https");
   curl_easy_setopt(easy, CURLOPT_URL, address.Text.c_str());
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
   curl_multi_add_handle(multi, easy);
@@ -222,7 +217,6 @@ void httpClient::transfer::stop() {
   if (attached) curl_multi_remove_handle(multi, easy);
   attached = false;
   wire.clear();
-  taken = 0;
   decoder.reset();
   unsupported.clear();
 }
@@ -230,6 +224,7 @@ void httpClient::transfer::stop() {
 // The final answer's body is about to be read: a compressed one is undone,
 // and one in a compression we never asked for is not passed off as the content.
 void httpClient::transfer::beginBody() {
+  const std::string& encoding = head.Encoding;
   if (encoding.empty() || sameIgnoringCase(encoding, "identity")) return;
   if (!sameIgnoringCase(encoding, "gzip") && !sameIgnoringCase(encoding, "x-gzip") &&
       !sameIgnoringCase(encoding, "deflate")) {
@@ -246,22 +241,25 @@ void httpClient::transfer::drive(Ready ready) {
   for (;;) {
     int running = 0;
     curl_multi_perform(multi, &running);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-      if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
-        done = true;
-        code = m->data.result;
-      }
-    }
-    if (ready() || done) return;
-    noteConnection();
+    collectEnd();
+    if (ready() || end.Done) return;
     if (handshakeOverdue()) {
-      done = true;
-      code = CURLE_OPERATION_TIMEDOUT;
-      failure = "TLS handshake timeout";
+      end.Done = true;
+      end.Code = CURLE_OPERATION_TIMEDOUT;
+      end.Failure = "TLS handshake timeout";
       return;
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+}
+
+void httpClient::transfer::collectEnd() {
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+      end.Done = true;
+      end.Code = m->data.result;
+    }
   }
 }
 
@@ -269,40 +267,42 @@ void httpClient::transfer::drive(Ready ready) {
 // for more of the body; false at its end.
 bool httpClient::transfer::refill() {
   wire.clear();
-  taken = 0;
   if (paused) {
     paused = false;
     curl_easy_pause(easy, CURLPAUSE_CONT);
   }
-  if (wire.empty() && !done) drive([this] { return !wire.empty(); });
+  if (wire.empty() && !end.Done) drive([this] { return !wire.empty(); });
   return !wire.empty();
 }
 
-// libcurl gives the time of connecting only once the TLS handshake is done
-// too; the moment a connection stood is taken from its sockets instead.
-void httpClient::transfer::noteConnection() {
-  if (connectedAt || !https) return;
-  if (std::any_of(sockets.begin(), sockets.end(), connected)) connectedAt = steadyClock::now();
+// Whether the peer that TLS is spoken with is reached. libcurl gives the time
+// of connecting only once the TLS handshake is done too, so the moment is
+// taken from its sockets instead.
+bool httpClient::transfer::peerReached() const {
+  return std::any_of(sockets.begin(), sockets.end(), connected);
 }
 
-// libcurl times connecting and the handshake as one; the handshake's own
-// limit is kept here, from the moment the connection stood until the request
-// could be sent.
-bool httpClient::transfer::handshakeOverdue() const {
-  if (!https || headersDone || !connectedAt) return false;
+bool httpClient::transfer::handshakeDone() const {
+  if (head.Complete) return true;
   curl_off_t ready = 0;
   curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
-  return ready == 0 && steadyClock::now() - *connectedAt > kHandshakeLimit;
+  return ready != 0;
+}
+
+bool httpClient::transfer::handshakeOverdue() {
+  const steadyClock::time_point now = steadyClock::now();
+  if (handshake.waitingForPeer() && peerReached()) handshake.peerReached(now);
+  return handshake.overdue(now, handshakeDone());
 }
 
 std::string httpClient::transfer::cause() const {
-  if (!failure.empty()) return failure;
-  if (code == CURLE_PARTIAL_FILE) return "unexpected EOF";
-  std::string text = errors[0] ? errors : curl_easy_strerror(code);
+  if (!end.Failure.empty()) return end.Failure;
+  if (end.Code == CURLE_PARTIAL_FILE) return "unexpected EOF";
+  std::string text = end.Errors[0] ? end.Errors : curl_easy_strerror(end.Code);
   long osErrno = 0;
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
   const size_t colon = text.rfind(": ");
-  if (code == CURLE_COULDNT_CONNECT && osErrno != 0 && colon != std::string::npos)
+  if (end.Code == CURLE_COULDNT_CONNECT && osErrno != 0 && colon != std::string::npos)
     text = text.substr(0, colon + 2) + describeErrno(int(osErrno));
   // proxyScheme leaves libcurl nothing to refuse in the proxy's address; this
   // keeps its credentials out of any words of libcurl's that quote it all the same.
@@ -310,24 +310,24 @@ std::string httpClient::transfer::cause() const {
 }
 
 result<std::string_view> httpClient::transfer::nextRaw() {
-  if (taken == wire.size() && !refill()) {
-    if (code != CURLE_OK) return error(cause());
+  if (wire.empty() && !refill()) {
+    if (end.Code != CURLE_OK) return error(cause());
     return std::string_view();
   }
-  const std::string_view piece = std::string_view(wire).substr(taken);
-  taken = wire.size();
+  const std::string_view piece = wire.unread();
+  wire.use(piece.size());
   return piece;
 }
 
 result<std::string_view> httpClient::transfer::nextDecoded() {
   for (;;) {
-    std::string_view input = std::string_view(wire).substr(taken);
+    std::string_view input = wire.unread();
     result<size_t> made = decoder->decode(input, decoded.get(), kDecodedPiece);
-    taken = wire.size() - input.size();
+    wire.use(wire.unread().size() - input.size());
     if (!made.ok()) return made.err();
     if (made.value() > 0) return std::string_view(decoded.get(), made.value());
     if (!refill()) {
-      if (code != CURLE_OK) return error(cause());
+      if (end.Code != CURLE_OK) return error(cause());
       if (!decoder->complete()) return error("unexpected EOF");
       return std::string_view();
     }
@@ -335,21 +335,7 @@ result<std::string_view> httpClient::transfer::nextDecoded() {
 }
 
 size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* self) {
-  auto* t = static_cast<transfer*>(self);
-  const std::string_view line(data, count);
-  if (line.starts_with("HTTP/")) {
-    // A new answer begins: an interim 1xx one or the real one.
-    const size_t space = line.find(' ');
-    t->status = space == std::string_view::npos ? 0 : std::atol(data + space + 1);
-    t->location.clear();
-    t->encoding.clear();
-  } else if (trimBlanksAndLineEnds(line).empty()) {
-    if (t->status >= 200) t->headersDone = true;
-  } else if (startsIgnoringCase(line, "location:")) {
-    t->location = std::string(trimBlanksAndLineEnds(line.substr(9)));
-  } else if (startsIgnoringCase(line, "content-encoding:")) {
-    t->encoding = std::string(trimBlanksAndLineEnds(line.substr(17)));
-  }
+  static_cast<transfer*>(self)->head.take(std::string_view(data, count));
   return count;
 }
 
@@ -358,13 +344,11 @@ size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* se
 size_t httpClient::transfer::onBody(char* data, size_t, size_t count, void* self) {
   auto* t = static_cast<transfer*>(self);
   if (t->discarding) return count;
-  try {
-    t->wire.append(data, count);
-  } catch (const std::bad_alloc&) {
-    t->failure = "out of memory";
+  if (!t->wire.append(std::string_view(data, count))) {
+    t->end.Failure = "out of memory";
     return 0;
   }
-  if (!t->paused && t->wire.size() - t->taken >= kHighWater) {
+  if (!t->paused && t->wire.full()) {
     t->paused = true;
     curl_easy_pause(t->easy, CURLPAUSE_RECV);
   }
@@ -388,6 +372,7 @@ httpClient::~httpClient() = default;
 result<httpBody> httpClient::get(const std::string& address) {
   if (!transfer_) transfer_ = std::make_unique<transfer>();
   transfer& t = *transfer_;
+  t.abandon();
   result<httpAddress> first = parseAddress(address);
   if (!first.ok()) return first.err();
   httpAddress current = first.value();
@@ -398,18 +383,18 @@ result<httpBody> httpClient::get(const std::string& address) {
     result<std::string> proxyKind = proxyScheme(proxy);
     if (!proxyKind.ok()) return errorf("Get %q: %v", redactedAddress(shown), proxyKind.err());
     t.start(current, proxy);
-    t.drive([&t] { return t.headersDone; });
-    if (!t.headersDone && t.code != CURLE_OK) {
+    t.drive([&t] { return t.head.Complete; });
+    if (!t.head.Complete && t.end.Code != CURLE_OK) {
       const std::string cause = t.cause();
       t.stop();
       return errorf("Get %q: %s", redactedAddress(shown), cause);
     }
     // A redirect without a Location is an answer like any other.
-    if (!isRedirect(t.status) || t.location.empty()) {
+    if (!isRedirect(t.head.Status) || t.head.Location.empty()) {
       t.beginBody();
-      return httpBody(&t, int(t.status));
+      return httpBody(&t, t.request, int(t.head.Status));
     }
-    result<httpAddress> target = resolveAddress(current, t.location);
+    result<httpAddress> target = resolveAddress(current, t.head.Location);
     t.stop();
     if (!target.ok()) return target.err();
     if (request == kMaxRequests)
@@ -420,13 +405,20 @@ result<httpBody> httpClient::get(const std::string& address) {
 }
 
 httpBody::httpBody(httpBody&& other) noexcept
-    : transfer_(std::exchange(other.transfer_, nullptr)), status_(other.status_) {}
+    : transfer_(std::exchange(other.transfer_, nullptr)),
+      request_(other.request_),
+      status_(other.status_) {}
 
 httpBody::~httpBody() {
-  if (transfer_) transfer_->stop();
+  if (live()) transfer_->stop();
+}
+
+bool httpBody::live() const {
+  return transfer_ && transfer_->request == request_;
 }
 
 result<std::string_view> httpBody::next() {
+  if (!live()) return error("body abandoned for a later request");
   httpClient::transfer& t = *transfer_;
   if (!t.unsupported.empty()) return errorf("unsupported content encoding %q", t.unsupported);
   return t.decoder ? t.nextDecoded() : t.nextRaw();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,8 @@ class httpBody;
 // proxySettings; HTTP/2 is offered over TLS; a gzip body is asked for and
 // undone. 30 s are allowed to resolve and connect, 10 s for the TLS handshake
 // from the moment the connection stood, and nothing else is timed. Creating
-// one costs nothing until the first request.
+// one costs nothing until the first request. The client must outlive its
+// bodies.
 class httpClient {
  public:
   httpClient();
@@ -28,7 +30,8 @@ class httpClient {
 
   // Sends a GET for address and waits for the final answer's status and
   // headers; its body is then read through the result. One body at a time:
-  // a new request abandons the body of the previous one.
+  // a new request abandons the body of the previous one, which from then on
+  // fails every read.
   // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`,
   // the address with its password as xxxxx; a proxy address that can't be
   // used gives the cause of proxyScheme.
@@ -45,10 +48,11 @@ class httpClient {
 // of bounded size however far it expands. A body that ends short of its
 // announced length, or inside its compressed data, fails with "unexpected
 // EOF"; a compression other than gzip with `unsupported content encoding
-// "<name>"`; other read errors give the transport's or the decoder's cause alone.
+// "<name>"`; a body that a later request abandoned with "body abandoned for a
+// later request"; other read errors give the transport's or the decoder's
+// cause alone.
 class httpBody : public byteSource {
  public:
-  httpBody(httpClient::transfer* t, int status) : transfer_(t), status_(status) {}
   httpBody(httpBody&& other) noexcept;
   httpBody& operator=(httpBody&&) = delete;
   ~httpBody() override;
@@ -58,7 +62,14 @@ class httpBody : public byteSource {
   result<std::string_view> next() override;
 
  private:
+  friend class httpClient;
+  httpBody(httpClient::transfer* t, uint64_t request, int status)
+      : transfer_(t), request_(request), status_(status) {}
+  // Whether the transfer still carries this body.
+  bool live() const;
+
   httpClient::transfer* transfer_;
+  uint64_t request_;  // the request whose answer this is
   int status_;
 };
 

@@ -51,16 +51,20 @@ struct answer {
   std::string error;
 };
 
-answer fetch(httpClient& client, const std::string& address) {
-  result<httpBody> r = client.get(address);
-  if (!r.ok()) return {0, "", r.err().text()};
-  answer a{r.value().status(), "", ""};
+answer drain(httpBody& body) {
+  answer a{body.status(), "", ""};
   for (;;) {
-    result<std::string_view> piece = r.value().next();
+    result<std::string_view> piece = body.next();
     if (!piece.ok()) return {a.status, a.body, piece.err().text()};
     if (piece.value().empty()) return a;
     a.body += piece.value();
   }
+}
+
+answer fetch(httpClient& client, const std::string& address) {
+  result<httpBody> r = client.get(address);
+  if (!r.ok()) return {0, "", r.err().text()};
+  return drain(r.value());
 }
 
 answer fetch(const std::string& address) {
@@ -249,6 +253,30 @@ TEST(HttpClient, ARefusedConnectionNamesTheAddress) {
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/x";
   EXPECT_EQ(fetch(address).error, "Get \"" + address + "\": failed to connect to 127.0.0.1 port " +
                                       std::to_string(port) + ": connection refused");
+}
+
+// One body at a time: a new request abandons the body before it, which then
+// fails every read, and whose end leaves the new body alone.
+TEST(HttpClient, ANewRequestAbandonsTheBodyBeforeIt) {
+  tempDir root;
+  writeFile(root / "a", "first");
+  writeFile(root / "b", "second");
+  nginxServer server(root.path());
+  httpClient client;
+
+  result<httpBody> read = client.get(server.url() + "/a");
+  result<httpBody> after = client.get(server.url() + "/b");
+  ASSERT_TRUE(read.ok() && after.ok());
+  EXPECT_EQ(drain(read.value()).error, "body abandoned for a later request");
+  EXPECT_EQ(drain(after.value()).body, "second");
+
+  std::optional<result<httpBody>> unread(client.get(server.url() + "/a"));
+  result<httpBody> next = client.get(server.url() + "/b");
+  unread.reset();
+  ASSERT_TRUE(next.ok());
+  const answer b = drain(next.value());
+  EXPECT_EQ(b.error, "");
+  EXPECT_EQ(b.body, "second");
 }
 
 TEST(HttpClient, ProxiesComeFromTheUpperOrLowerCaseVariables) {
