@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ namespace kyp::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -222,6 +225,66 @@ TEST_F(HostileServer, AFileSystemErrorEscapesTheTarget) {
     EXPECT_THAT(r.err, HasSubstr(c.want));
     EXPECT_THAT(r.err, Not(HasSubstr(c.raw)));
     EXPECT_EQ(r.status, 1);
+  }
+}
+
+// A proxy that gives every CONNECT the same answer.
+scriptedServer connectProxy(scriptedReply reply) {
+  return scriptedServer([reply](const std::string&) { return reply; });
+}
+
+// Through a proxy the TLS handshake's 10 s begin once the tunnel stands: a
+// proxy that takes 12 s to open it tunnels all the same, one that refuses it
+// is reported for its refusal, and a silent peer behind a tunnel is still
+// given up. No line shows the proxy's credentials.
+TEST_F(HostileServer, TheHandshakeLimitBeginsWithTheProxysTunnel) {
+  tempDir www;
+  fs::create_directories(www / "releases/db");
+  writeFile(www / "releases/releases.json",
+            R"({"database": [{"date": "2026-12-01", "file": "db/kyp-db-1.kydb"}]})");
+  writeFile(www / "releases/db/kyp-db-1.kydb", "bundle");
+  nginxServer server(www.path(), nginxOptions{.Tls = true, .Locations = ""});
+  scriptedServer silent(mute::Silent);
+  const std::string tunnelUp = "HTTP/1.1 200 Connection established\r\n\r\n";
+  scriptedServer slow = connectProxy({tunnelUp, false, 12s, server.port()});
+  scriptedServer refusing =
+      connectProxy({"HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 0\r\n\r\n", false, 12s});
+  scriptedServer toSilence = connectProxy({tunnelUp, false, 0s, silent.port()});
+  // The certificate names localhost; "localhost." is that name too, but not
+  // one of the names that are always reached directly.
+  const std::string url = "https://localhost.:" + std::to_string(server.port());
+  const std::string index =
+      "error: cannot reach the update server: Get \"" + url + "/releases/releases.json\": ";
+  struct {
+    const char* name;
+    const scriptedServer& proxy;
+    std::string err;
+    std::string out;  // a line of standard output, where one is to be seen
+  } cases[] = {
+      {"a tunnel after 12 s", slow,
+       "error: open " + work_ / "no-kyp" +
+           ": no such file or directory (is the KYP plugged in and on?)\n",
+       "  downloaded kyp-db-1.kydb (0 KB)"},
+      {"a refusal after 12 s", refusing, index + "proxy refused the tunnel: HTTP 504\n", ""},
+      {"a silent peer behind a tunnel", toSilence, index + "TLS handshake timeout\n", ""},
+  };
+  // Each run waits 10 s or more, so they run side by side.
+  std::vector<std::future<processResult>> runs;
+  for (const auto& c : cases) {
+    const std::string proxy = "http://alice:s3cret@127.0.0.1:" + std::to_string(c.proxy.port());
+    runs.push_back(std::async(std::launch::async, [this, url, proxy, &server] {
+      return run(url, {"HTTPS_PROXY=" + proxy, "https_proxy=", "NO_PROXY=", "no_proxy=",
+                       "SSL_CERT_FILE=" + server.certFile()});
+    }));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const processResult r = runs[i].get();
+    EXPECT_EQ(r.err, cases[i].err);
+    if (!cases[i].out.empty()) {
+      EXPECT_THAT(r.out, HasSubstr("\n" + cases[i].out + "\n"));
+    }
+    EXPECT_THAT(cases[i].proxy.requests().at(0), HasSubstr("CONNECT localhost.:"));
   }
 }
 

@@ -106,7 +106,8 @@ struct httpClient::transfer {
   std::vector<curl_socket_t> sockets;  // libcurl's open sockets
 
   // The request in flight.
-  std::string proxy;  // "" for none
+  std::string proxy;    // "" for none
+  bool tunnel = false;  // TLS spoken through a proxy's CONNECT tunnel
   answerHead head;
   ending end;
   handshakeTimer handshake;
@@ -123,7 +124,7 @@ struct httpClient::transfer {
   transfer();
   ~transfer();
   void abandon();
-  void start(const httpAddress& address, const std::string& proxy);
+  void start(const httpAddress& address, const std::string& proxy, const std::string& scheme);
   void stop();
   void beginBody();
   template <class Ready>
@@ -133,6 +134,7 @@ struct httpClient::transfer {
   bool peerReached() const;
   bool handshakeDone() const;
   bool handshakeOverdue();
+  long refusedTunnel() const;
   std::string cause() const;
   result<std::string_view> nextRaw();
   result<std::string_view> nextDecoded();
@@ -194,12 +196,17 @@ void httpClient::transfer::abandon() {
   ++request;
 }
 
-void httpClient::transfer::start(const httpAddress& address, const std::string& via) {
+// proxyScheme is the scheme of proxy: an http or https proxy carries TLS
+// through a CONNECT tunnel.
+void httpClient::transfer::start(const httpAddress& address, const std::string& via,
+                                 const std::string& proxyScheme) {
   stop();
+  const bool https = address.Scheme == "https";
   proxy = via;
+  tunnel = https && (proxyScheme == "http" || proxyScheme == "https");
   head = answerHead{};
   end = ending{};
-  handshake = handshakeTimer(address.Scheme == "https");
+  handshake = handshakeTimer(https);
   curl_easy_setopt(easy, CURLOPT_URL, address.Text.c_str());
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
   curl_multi_add_handle(multi, easy);
@@ -277,9 +284,13 @@ bool httpClient::transfer::refill() {
 
 // Whether the peer that TLS is spoken with is reached. libcurl gives the time
 // of connecting only once the TLS handshake is done too, so the moment is
-// taken from its sockets instead.
+// taken from its sockets instead; through a tunnel, the connection to the
+// proxy is not yet the peer: the proxy's yes to the CONNECT is.
 bool httpClient::transfer::peerReached() const {
-  return std::any_of(sockets.begin(), sockets.end(), connected);
+  if (!tunnel) return std::any_of(sockets.begin(), sockets.end(), connected);
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &code);
+  return code / 100 == 2;
 }
 
 bool httpClient::transfer::handshakeDone() const {
@@ -295,8 +306,18 @@ bool httpClient::transfer::handshakeOverdue() {
   return handshake.overdue(now, handshakeDone());
 }
 
+// The status with which a proxy refused the tunnel; 0 where it didn't.
+long httpClient::transfer::refusedTunnel() const {
+  if (!tunnel) return 0;
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &code);
+  return code / 100 == 2 ? 0 : code;
+}
+
 std::string httpClient::transfer::cause() const {
   if (!end.Failure.empty()) return end.Failure;
+  if (const long refused = refusedTunnel())
+    return format("proxy refused the tunnel: HTTP %d", refused);
   if (end.Code == CURLE_PARTIAL_FILE) return "unexpected EOF";
   std::string text = end.Errors[0] ? end.Errors : curl_easy_strerror(end.Code);
   long osErrno = 0;
@@ -382,7 +403,7 @@ result<httpBody> httpClient::get(const std::string& address) {
     const std::string proxy = proxies.proxyFor(current.Scheme, current.Host, current.Port);
     result<std::string> proxyKind = proxyScheme(proxy);
     if (!proxyKind.ok()) return errorf("Get %q: %v", redactedAddress(shown), proxyKind.err());
-    t.start(current, proxy);
+    t.start(current, proxy, proxyKind.value());
     t.drive([&t] { return t.head.Complete; });
     if (!t.head.Complete && t.end.Code != CURLE_OK) {
       const std::string cause = t.cause();

@@ -18,9 +18,11 @@ class httpBody;
 // system's roots or SSL_CERT_FILE / SSL_CERT_DIR; proxies come from
 // proxySettings; HTTP/2 is offered over TLS; a gzip body is asked for and
 // undone. 30 s are allowed to resolve and connect, 10 s for the TLS handshake
-// from the moment the connection stood, and nothing else is timed. Creating
-// one costs nothing until the first request. The client must outlive its
-// bodies.
+// from the moment the connection stood (through a proxy's tunnel, from the
+// moment the tunnel stood), and nothing else is timed; libcurl counts the
+// handshake into its 30 s too, so a connection that took 25 s leaves the
+// handshake 5. Creating one costs nothing until the first request. The client
+// must outlive its bodies.
 class httpClient {
  public:
   httpClient();
@@ -33,8 +35,9 @@ class httpClient {
   // a new request abandons the body of the previous one, which from then on
   // fails every read.
   // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`,
-  // the address with its password as xxxxx; a proxy address that can't be
-  // used gives the cause of proxyScheme.
+  // the address with its password as xxxxx; a proxy's refusal of the tunnel
+  // is the cause "proxy refused the tunnel: HTTP <status>", and a proxy
+  // address that can't be used the cause of proxyScheme.
   result<httpBody> get(const std::string& address);
 
   struct transfer;
