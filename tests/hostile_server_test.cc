@@ -196,6 +196,9 @@ TEST_F(HostileServer, NoLineShowsAPassword) {
     if (!c.outLine.empty()) {
       EXPECT_THAT(r.out, HasSubstr("\n" + c.outLine + "\n"));
     }
+    for (const char* secret : {"s3c", "Tr0ub4dor"}) {
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr(secret)));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "local_bundles.h"
 #include "scratch_dir.h"
 #include "sources/download.h"
+#include "sources/http_address.h"
 #include "sources/http_client.h"
 #include "sources/release_index.h"
 #include "sources/releases.h"
@@ -54,13 +55,14 @@ bool everyKindLocal(const localBundles& found) {
 }
 
 void printDownloadSource(const localBundles& found, const std::string& baseUrl) {
+  const std::string shown = redactedAddress(baseUrl);
   for (const std::string& path : found) {
     if (!path.empty()) {
-      printOut("  downloading the rest from %s\n", baseUrl);
+      printOut("  downloading the rest from %s\n", shown);
       return;
     }
   }
-  printOut("  no update files found — downloading the latest from %s\n", baseUrl);
+  printOut("  no update files found — downloading the latest from %s\n", shown);
 }
 
 // Ends the process through fatalf where the download fails.
