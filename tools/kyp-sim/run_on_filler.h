@@ -8,8 +8,8 @@
 namespace kyp::sim {
 
 // The bytes of a line that runs on (-endless), written to the host for as long
-// as the line lasts: at full speed as fast as the host takes them, paced as
-// the line would carry them. They hold no line end and no white space.
+// as the line lasts: as fast as the host takes them, or with -baud as the line
+// would carry them. They hold no line end and no white space.
 class runOnFiller {
  public:
   explicit runOnFiller(int64_t baud) : baud_(baud) {}
