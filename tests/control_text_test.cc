@@ -1,7 +1,8 @@
-// Texts that come from the update server or the device, printed by the built
-// kyp-update: each control character in them reaches the terminal as an escape
-// (\n, \x1b, \u0085, ...), never as itself, so a release index or a device
-// can't forge lines or hide the real ones. Everything else prints unchanged.
+// Texts that come from the update server, the device or the file system,
+// printed by the built kyp-update: each control character in them reaches the
+// terminal as an escape (\n, \x1b, \u0085, ...), never as itself, so a release
+// index, a device or a file name can't forge lines or hide the real ones.
+// Everything else prints unchanged.
 
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "support/nginx_server.h"
 #include "support/process.h"
+#include "support/sample_bytes.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -158,6 +160,44 @@ TEST_F(ControlText, TextsFromTheDevicePrintTheirControlsEscaped) {
     EXPECT_EQ(refused.out, "Quorvel KYP updater\ndevice port: " + refusing.port() + "\n" + sending);
     EXPECT_EQ(refused.err, "error: device: " + c.shown + "\n");
     EXPECT_EQ(refused.status, 1);
+  }
+}
+
+// The name of a local bundle, where it is found and where it is sent; the
+// bundle itself goes to the device byte for byte.
+TEST_F(ControlText, LocalFileNamesPrintTheirControlsEscaped) {
+  struct {
+    const char* name;
+    std::string raw;
+    std::string shown;
+  } cases[] = {
+      {"hidden text", "\x1b[8m", "\\x1b[8m"},
+      {"forged line", "\n" + kForged + "\n", "\\n" + kForged + "\\n"},
+      {"lone CSI byte", kLoneCsi + "8m", "\\x9b8m"},
+  };
+  writeFile(work_ / "www/releases/releases.json", "null");
+  nginxServer server(work_ / "www");
+  const std::string data = sampleBytes(3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string local = work_ / ("app/kyp-db-" + c.raw + ".kydb");
+    writeFile(local, data);
+    simulator sim;
+
+    const processResult r = run(sim, {"-url", server.url()});
+
+    const std::string db = "kyp-db-" + c.shown + ".kydb";
+    EXPECT_EQ(r.out, "Quorvel KYP updater\ndevice port: " + sim.port() +
+                         "\nlooking for update files next to the updater (" +
+                         realPath(work_ / "app") + ")…\n  found " + db +
+                         "\n  downloading the rest from " + server.url() +
+                         "\nupdating hazard database (local file)…\n  sending " + db +
+                         " (2 KB)…\n\r  100%\n  device accepted (3000 bytes); restarting\n" +
+                         kForged + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(sim.bundle(1) == data) << "the device received other bytes";
+    fs::remove(local);
   }
 }
 

@@ -96,6 +96,8 @@ void device::header(int64_t size, simClock::time_point now) {
     if (headers_ == opts_.UnplugAtHeader) unplug(format("at header %d", headers_));
   } else if (opts_.Silent || opts_.Chatty) {
     // Never ready: the host's header goes unanswered.
+  } else if (opts_.Endless.count() > 0) {
+    runOn(now);
   } else if (rejected_ < opts_.Reject) {
     ++rejected_;
     answer("#KYPERR " + opts_.Message, now);
@@ -148,6 +150,18 @@ void device::answer(const std::string& line, simClock::time_point now) {
   const simClock::time_point due = now + opts_.Delay;
   if (opts_.Blanks) send("", due);
   send(line, due);
+}
+
+void device::runOn(simClock::time_point now) {
+  outgoing line{std::max(now + opts_.Delay, lastDue_), opts_.Crlf ? "\r\n" : "\n", ""};
+  if (opts_.Endless == kForever) {
+    // Nothing queued behind it ever goes out, so lastDue_ may stay.
+    line.RunsUntil = simClock::time_point::max();
+  } else {
+    line.RunsUntil = line.Due + opts_.Endless;
+    lastDue_ = line.RunsUntil + wireTime(line.Bytes.size(), opts_.Baud);
+  }
+  outbox_.push_back(std::move(line));
 }
 
 void device::send(const std::string& line, simClock::time_point due) {

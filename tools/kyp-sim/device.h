@@ -19,11 +19,15 @@ using simClock = std::chrono::steady_clock;
 simClock::duration wireTime(size_t bytes, int64_t baud);
 
 // Bytes for the host, to be written no earlier than Due. Line is what the log
-// calls them.
+// calls them. A line that runs on (-endless) sends filler without a line end
+// from Due until RunsUntil, and its Bytes, the line end, only then.
 struct outgoing {
   simClock::time_point Due;
   std::string Bytes;
   std::string Line;
+  simClock::time_point RunsUntil = {};
+
+  bool runsOn() const { return RunsUntil != simClock::time_point{}; }
 };
 
 // The KYP's side of the upload protocol: it reads the host's lines, answers a
@@ -55,6 +59,7 @@ class device {
   void finishUpload(simClock::time_point now);
   void unplug(std::string_view when);
   void answer(const std::string& line, simClock::time_point now);
+  void runOn(simClock::time_point now);
   void send(const std::string& line, simClock::time_point due);
 
   const simOptions& opts_;

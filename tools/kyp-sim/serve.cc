@@ -14,6 +14,7 @@
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "inbound_line.h"
+#include "run_on_filler.h"
 
 namespace kyp::sim {
 namespace {
@@ -49,12 +50,28 @@ void logOpens(int watch, eventLog& log) {
   }
 }
 
+// Whether the line at the front of the outbox is running on now.
+bool runningOn(device& dev, simClock::time_point now) {
+  const auto& outbox = dev.outbox();
+  return !outbox.empty() && outbox.front().Due <= now && now < outbox.front().RunsUntil;
+}
+
 // Writes what is due. A host that doesn't read lets the device side's input
 // queue fill up; what doesn't fit then is lost, as on a real line.
-void flushDue(device& dev, int master, simClock::time_point now, eventLog& log) {
+void flushDue(device& dev, int master, simClock::time_point now, eventLog& log,
+              runOnFiller& filler) {
   auto& outbox = dev.outbox();
   while (!outbox.empty() && outbox.front().Due <= now) {
-    log.add("sent", outbox.front().Line);
+    if (outbox.front().runsOn() && !filler.started()) log.add("run-on");
+    if (runningOn(dev, now)) {
+      filler.write(master, outbox.front(), now);
+      return;
+    }
+    if (outbox.front().runsOn()) {
+      log.add("run-on-end", std::to_string(filler.finish()));
+    } else {
+      log.add("sent", outbox.front().Line);
+    }
     [[maybe_unused]] const ssize_t n =
         ::write(master, outbox.front().Bytes.data(), outbox.front().Bytes.size());
     outbox.pop_front();
@@ -73,10 +90,11 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
   const unique_fd signals = stopSignals();
   const unique_fd opens = watchOpens(port.devicePath());
   inboundLine in(options.Baud);
+  runOnFiller filler(options.Baud);
   simClock::time_point nextChat = simClock::now() + 1s;
   for (;;) {
     const simClock::time_point now = simClock::now();
-    flushDue(dev, port.master(), now, log);
+    flushDue(dev, port.master(), now, log, filler);
     if (dev.unplugged()) {
       port.unplug();
       return;
@@ -92,13 +110,16 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
       nextChat += 1s;
       continue;
     }
+    const bool runOn = runningOn(dev, now);
     std::optional<simClock::time_point> wake =
         listening ? in.nextArrival() : dev.outbox().front().Due;
+    if (runOn) wake = filler.nextWake(dev.outbox().front());
     if (options.Chatty) wake = std::min(wake.value_or(nextChat), nextChat);
 
-    struct pollfd fds[] = {{signals.get(), POLLIN, 0},
-                           {opens.get(), POLLIN, 0},
-                           {port.master(), static_cast<short>(in.wantsMore() ? POLLIN : 0), 0}};
+    short masterEvents = in.wantsMore() ? POLLIN : 0;
+    if (runOn && filler.waitsForRoom()) masterEvents |= POLLOUT;
+    struct pollfd fds[] = {
+        {signals.get(), POLLIN, 0}, {opens.get(), POLLIN, 0}, {port.master(), masterEvents, 0}};
     const struct timespec timeout = wake ? until(now, *wake) : timespec{};
     if (::ppoll(fds, 3, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
       fatalf("poll: %w", systemError(errno));

@@ -57,6 +57,18 @@ constexpr flag kFlags[] = {
      [](simOptions& o, const std::string&) { return o.Chatty = true; }},
     {"silent", "", "answer nothing at all",
      [](simOptions& o, const std::string&) { return o.Silent = true; }},
+    {"endless", "MS", "answer each header with a line that runs on for MS milliseconds before "
+                      "its line end (MS=forever: never ends), and never get ready",
+     [](simOptions& o, const std::string& v) {
+       if (v == "forever") {
+         o.Endless = kForever;
+         return true;
+       }
+       int64_t ms = 0;
+       if (!toCount(v, ms) || ms == 0) return false;
+       o.Endless = std::chrono::milliseconds(ms);
+       return true;
+     }},
     {"unplug", "WHEN", "close the device side at the first header (WHEN=header), at header N "
                        "(header:N, those before it unanswered), after WHEN data bytes, or after "
                        "the last data byte instead of the answer (accept)",

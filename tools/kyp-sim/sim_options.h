@@ -7,6 +7,9 @@
 
 namespace kyp::sim {
 
+// An -endless line that never ends.
+inline constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
+
 // How the simulated device behaves, from its command line.
 struct simOptions {
   std::string Link;                    // also a symbolic link to the device side here; "" for none
@@ -27,6 +30,9 @@ struct simOptions {
                                        // before it unanswered; 0 never
   int64_t UnplugAfter = -1;            // its side closes after this many data bytes; -1 never
   bool UnplugAtAcceptance = false;     // its side closes after the last data byte, unanswered
+  // Each header answered with a line that runs on without a line end for this
+  // long and only then ends (kForever: never); zero answers as usual.
+  std::chrono::milliseconds Endless{0};
 };
 
 // Parses the arguments after the program's name. Ends the process after the

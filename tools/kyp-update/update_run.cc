@@ -42,7 +42,7 @@ localBundles findLocalBundles(const std::string& searchDir) {
   localBundles found;
   for (size_t i = 0; i < found.size(); ++i) {
     found[i] = newestLocal(searchDir, kKinds[i].Pattern);
-    if (!found[i].empty()) printOut("  found %s\n", baseName(found[i]));
+    if (!found[i].empty()) printOut("  found %s\n", controlEscaped(baseName(found[i])));
   }
   return found;
 }

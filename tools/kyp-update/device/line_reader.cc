@@ -12,18 +12,27 @@ lineResult lineReader::readLine() {
     const auto last = buffer_.begin() + static_cast<ptrdiff_t>(end_);
     const auto newline = std::find(first, last, '\n');
     if (newline != last) {
-      line.Bytes.append(first, newline + 1);
+      keep(line.Bytes, static_cast<size_t>(newline - first));
+      line.Bytes += '\n';
       start_ += static_cast<size_t>(newline + 1 - first);
       return line;
     }
     // A line longer than the buffer is gathered here a bufferful at a time.
-    line.Bytes.append(first, last);
+    keep(line.Bytes, end_ - start_);
     start_ = end_ = 0;
     if (error err = refill()) {
       line.Err = std::move(err);
       return line;
     }
   }
+}
+
+// Adds count bytes from start_ on to line, or what of them fits: past
+// kMaxLineBytes the bytes are dropped, so that a line's memory stays bounded
+// however long the device runs on.
+void lineReader::keep(std::string& line, size_t count) const {
+  const size_t room = kMaxLineBytes - line.size();
+  line.append(buffer_.data() + start_, std::min(count, room));
 }
 
 error lineReader::refill() {

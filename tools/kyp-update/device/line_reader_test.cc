@@ -35,6 +35,45 @@ TEST(LineReader, LineLongerThanTheBuffer) {
   EXPECT_EQ(reader.readLine().Bytes, "next\n");
 }
 
+// A line keeps its first 64 KiB before the "\n" and drops the rest, so a device
+// that never ends its line can't fill the memory; the "\n" still ends it, and
+// the next line comes whole. Bytes handed over with an error are cut alike.
+TEST(LineReader, KeepsTheFirst64KiBOfALine) {
+  const std::string kept(lineReader::kMaxLineBytes, 'k');
+  const std::string kGiveUp = "multiple Read calls return no data or error";
+  struct {
+    const char* name;
+    std::deque<scriptedSource::step> script;
+    std::string line;
+    std::string error;
+    std::string next;  // what the following call gives
+  } cases[] = {
+      {"64 KiB", {{kept + "\n#KYPRDY\n"}}, kept + "\n", "", "#KYPRDY\n"},
+      {"64 KiB and one", {{kept + "d\n#KYPRDY\n"}}, kept + "\n", "", "#KYPRDY\n"},
+      {"megabytes",
+       {{kept + std::string(5 << 20, 'd') + "\r\n#KYPRDY\n"}},
+       kept + "\n",
+       "",
+       "#KYPRDY\n"},
+      {"cut, then silence", {{kept + "dropped"}}, kept, kGiveUp, ""},
+      {"cut, then closed",
+       {{kept + "dropped"}, {"", "Port has been closed"}, {"#KYPRDY\n"}},
+       kept,
+       "Port has been closed",
+       "#KYPRDY\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptedSource source(std::move(c.script));
+    lineReader reader(source);
+    const lineResult got = reader.readLine();
+    EXPECT_EQ(got.Bytes.size(), c.line.size());
+    EXPECT_TRUE(got.Bytes == c.line) << "not the line's first bytes";
+    EXPECT_EQ(got.Err.text(), c.error);
+    EXPECT_EQ(reader.readLine().Bytes, c.next);
+  }
+}
+
 // The give-up comes after 100 empty reads in a row, not 99, and brings the
 // bytes gathered so far; bytes that trickle in start the count again.
 TEST(LineReader, GivesUpAfterAHundredEmptyReads) {
@@ -83,6 +122,23 @@ TEST(LineReader, OverASerialPort) {
   });
   EXPECT_EQ(reader.readLine().Bytes, "boot\r\n");
   EXPECT_EQ(reader.readLine().Bytes, longLine);
+  EXPECT_EQ(reader.readLine().Bytes, "#KYPRDY\r\n");
+  device.join();
+}
+
+// Over a real terminal, a line of megabytes written as fast as the terminal
+// takes it: its first 64 KiB, then the ready line after it.
+TEST(LineReader, OverlongLineOverASerialPort) {
+  testing::ptyPair pty;
+  result<serialPort> port = serialPort::open(pty.path());
+  ASSERT_TRUE(port.ok()) << port.err().text();
+  port.value().setReadTimeout(500ms);
+  lineReader reader(port.value());
+  const std::string kept(lineReader::kMaxLineBytes, 'k');
+  std::thread device([&] { pty.send(kept + std::string(8 << 20, 'd') + "\r\n#KYPRDY\r\n"); });
+  const lineResult got = reader.readLine();
+  EXPECT_EQ(got.Bytes.size(), kept.size() + 1);
+  EXPECT_TRUE(got.Bytes == kept + "\n") << "not the line's first bytes";
   EXPECT_EQ(reader.readLine().Bytes, "#KYPRDY\r\n");
   device.join();
 }

@@ -11,7 +11,8 @@
 namespace kyp {
 
 // The next device line, white space trimmed, that begins with prefix; lines
-// that match nothing are skipped. A line beginning with "#KYPERR" ends the wait
+// that match nothing are skipped; an overlong line counts by the first bytes
+// that the reader keeps of it. A line beginning with "#KYPERR" ends the wait
 // with "device: <message>". The deadline is looked at only before each line is
 // asked for, so a line asked for in time counts even where it comes late;
 // after the deadline the error is "timed out waiting for <prefix>". Errors of

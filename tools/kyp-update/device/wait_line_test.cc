@@ -49,6 +49,39 @@ TEST(WaitLine, AnswersOfTheDevice) {
   }
 }
 
+// Lines longer than the reader keeps are matched and printed by their first
+// 64 KiB; an answer after one still counts.
+TEST(WaitLine, OverlongLines) {
+  constexpr size_t kMax = lineReader::kMaxLineBytes;
+  struct {
+    const char* name;
+    const char* prefix;
+    std::string input;
+    std::string line;   // the line given, or
+    std::string error;  // the error given
+  } cases[] = {
+      {"ready after megabytes", "#KYPRDY", std::string(3 << 20, 'x') + "\n#KYPRDY\n", "#KYPRDY",
+       ""},
+      {"long acceptance", "#KYPOK", "#KYPOK " + std::string(kMax, 'n') + " tail\n",
+       "#KYPOK " + std::string(kMax - 7, 'n'), ""},
+      {"long error", "#KYPRDY", "#KYPERR " + std::string(kMax, 'm') + " tail\n", "",
+       "device: " + std::string(kMax - 8, 'm')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptedSource source({{c.input}, {"", "Port has been closed"}});
+    lineReader reader(source);
+    result<std::string> got = waitLine(reader, c.prefix, 3s);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << got.err().text().substr(0, 100);
+      EXPECT_TRUE(got.value() == c.line) << got.value().size() << " bytes";
+    } else {
+      ASSERT_FALSE(got.ok()) << got.value().substr(0, 100);
+      EXPECT_TRUE(got.err().text() == c.error) << got.err().text().size() << " bytes";
+    }
+  }
+}
+
 // Lines that keep coming end the wait at the first line asked for after the
 // deadline; one asked for in time counts even where it comes late.
 TEST(WaitLine, DeadlineIsLookedAtBeforeEachLine) {
