@@ -1,5 +1,6 @@
 #include "support/scripted_server.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -11,29 +12,22 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "base/write_all.h"
+#include "support/read_until.h"
+
 namespace kyp::testing {
 namespace {
 
 // The request head, read until the blank line; "" where the peer gives up first.
 std::string readHead(int fd) {
   std::string head;
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return "";
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) return "";
-    head.append(buf, static_cast<size_t>(n));
+  const auto complete = [](const std::string& got) {
+    return got.find("\r\n\r\n") != std::string::npos;
+  };
+  if (!readUntil(fd, head, complete, std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
+    return "";
   }
   return head.substr(0, head.find("\r\n\r\n") + 4);
-}
-
-void writeAll(int fd, const std::string& data) {
-  for (size_t done = 0; done < data.size();) {
-    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -70,28 +64,27 @@ scriptedServer::scriptedServer(mute conduct) : mute_(conduct) {
 }
 
 void scriptedServer::start() {
-  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listen_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listen_, 16) != 0 ||
-      ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
-      ::pipe2(wake_, O_CLOEXEC) != 0) {
+  int wake[2];
+  if (!listen_.valid() || ::bind(listen_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listen_.get(), 16) != 0 ||
+      ::getsockname(listen_.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+      ::pipe2(wake, O_CLOEXEC) != 0) {
     throw std::runtime_error("scripted server: cannot listen");
   }
+  wakeRead_.reset(wake[0]);
+  wakeWrite_.reset(wake[1]);
   port_ = ntohs(a.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
 
 scriptedServer::~scriptedServer() {
-  [[maybe_unused]] ssize_t n = ::write(wake_[1], "x", 1);
+  (void)writeAll(wakeWrite_.get(), "x");
   thread_.join();
-  for (int fd : stalled_) ::close(fd);
-  ::close(listen_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
 }
 
 std::string scriptedServer::url() const {
@@ -104,41 +97,40 @@ std::vector<std::string> scriptedServer::requests() const {
 }
 
 void scriptedServer::serve() {
+  // A client that hangs up early makes a write fail with EPIPE, not end the
+  // test program; the signal stays with this thread and goes with it.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   for (;;) {
-    pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd p[2] = {{listen_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
     if (p[1].revents) return;
-    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) answerOne(fd);
+    unique_fd connection(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (connection.valid()) answerOne(std::move(connection));
   }
 }
 
-void scriptedServer::answerOne(int fd) {
+void scriptedServer::answerOne(unique_fd connection) {
   if (mute_ == mute::Silent) {
-    stalled_.push_back(fd);
+    stalled_.push_back(std::move(connection));
     return;
   }
-  if (mute_ == mute::HangUp) {
-    ::close(fd);
-    return;
-  }
-  const std::string head = readHead(fd);
-  if (head.empty()) {
-    ::close(fd);
-    return;
-  }
+  if (mute_ == mute::HangUp) return;
+  const std::string head = readHead(connection.get());
+  if (head.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(head);
   }
   const scriptedReply reply = answer_(head);
-  writeAll(fd, reply.Bytes);
+  (void)writeAll(connection.get(), reply.Bytes);
   if (reply.Stall) {
-    stalled_.push_back(fd);
+    stalled_.push_back(std::move(connection));
     return;
   }
-  ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+  ::shutdown(connection.get(), SHUT_WR);
 }
 
 }  // namespace kyp::testing

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace kyp::testing {
 
 // What a server that speaks no protocol does with each connection it accepts,
@@ -45,14 +47,14 @@ class scriptedServer {
  private:
   void start();
   void serve();
-  void answerOne(int fd);
+  void answerOne(unique_fd connection);
 
   std::function<scriptedReply(const std::string&)> answer_;
   std::optional<mute> mute_;
-  int listen_ = -1;
-  int wake_[2] = {-1, -1};
+  unique_fd listen_;
+  unique_fd wakeRead_, wakeWrite_;
   int port_ = 0;
-  std::vector<int> stalled_;
+  std::vector<unique_fd> stalled_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
