@@ -187,7 +187,7 @@ TEST(Upload, ChattyDeviceTimesOut) {
 
 // A device that sends nothing at all: each ready wait lasts until the line
 // reader gives up after 100 empty reads of 500 ms. About 3.5 minutes.
-TEST(Upload, SilentDeviceMakesTheReaderGiveUp) {
+TEST(SlowUpload, SilentDeviceMakesTheReaderGiveUp) {
   tempDir dir;
   const std::string bundle = dir / "b.kydb";
   writeFile(bundle, sampleBytes(100));
