@@ -10,7 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "device/testing/pty_pair.h"
 
 #include "support/process.h"
 #include "support/sample_bytes.h"
@@ -20,6 +25,7 @@
 namespace {
 
 using namespace kyp::testing;
+using kyp::testing::ptyPair;
 using namespace std::chrono_literals;
 
 TEST(StandardStreams, ClosedStreamsNeverReachTheDevice) {
@@ -87,6 +93,39 @@ TEST(StandardStreams, ClosedOutputInAnUpdateRun) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(sim.bundle(1) == sampleBytes(9000, 'd')) << "the device received other bytes";
   EXPECT_TRUE(sim.bundle(2) == sampleBytes(5000, 'f')) << "the device received other bytes";
+}
+
+// A fatal exit while the port is open: the device sends one endless line,
+// which the updater gathers until its memory runs out. With standard error
+// closed, the port may take the place of descriptor 2; the last words must
+// not go into the device.
+TEST(StandardStreams, AFatalErrorWithThePortOpenWritesNothingIntoTheDevice) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  tempDir dir;
+  writeFile(dir / "b.kydb", "data");
+  ptyPair device;
+  ASSERT_EQ(::fcntl(device.device(), F_SETFL, O_NONBLOCK), 0);
+  auto updater = std::async(std::launch::async, [&] {
+    return runProcess(
+        {"/usr/bin/prlimit", "--as=134217728", "/bin/bash", "-c", "exec \"$@\" 2>&-", "bash",
+         builtProgram("kyp-update"), "-port", device.path(), "-file", dir / "b.kydb"},
+        {.timeout = 120s});
+  });
+  const std::string header = device.receiveUntil("\n", 10s);
+  const std::string endless(1 << 16, 'x');
+  while (updater.wait_for(0s) != std::future_status::ready) {
+    if (::write(device.device(), endless.data(), endless.size()) < 0) {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  const processResult r = updater.get();
+  EXPECT_EQ(header, "#KYPUPD 4\n");
+  const std::string after = device.receive(1 << 20, 500ms);
+  EXPECT_EQ(after.find("error"), std::string::npos) << "the device got: " << after.substr(0, 100);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace
