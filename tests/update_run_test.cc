@@ -15,6 +15,7 @@
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
+#include "support/scripted_server.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -325,6 +326,72 @@ TEST_F(UpdateRun, NoScratchDirectoryMeansNoDownload) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(entries(work_ / "cwd").empty());
   EXPECT_TRUE(sim_.events("header").empty());
+}
+
+// A server may send its answers with Content-Encoding: deflate (zlib data)
+// though only gzip was asked for: the index and the release are read all the
+// same, and the device gets the release as published.
+TEST_F(UpdateRun, ReadsAnswersSentWithTheDeflateEncoding) {
+  const std::string db = sampleBytes(5000, 'z');
+  const std::string index = R"({"database": [{"date": "2026-08-08", "file": "kyp-db-8.kydb"}]})";
+  scriptedServer server([&](const std::string& request) {
+    const std::string body =
+        zlibCompressed(request.starts_with("GET /releases/releases.json ") ? index : db);
+    return scriptedReply{"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+  });
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-08-08)…\n" +
+                       downloaded(server.url(), "kyp-db-8.kydb", db.size()) +
+                       sent("kyp-db-8.kydb", db.size(), "\r  81%\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
+}
+
+// An interim answer (1xx) before the real one, for the index and for the
+// release alike, is passed over: the run goes on with the 200 that follows.
+TEST_F(UpdateRun, InterimAnswersBeforeTheRealOneArePassedOver) {
+  const std::string db = sampleBytes(3000, 'e');
+  const std::string index = R"({"database": [{"date": "2026-09-09", "file": "kyp-db-9.kydb"}]})";
+  scriptedServer server([&](const std::string& request) {
+    const std::string& body = request.starts_with("GET /releases/releases.json ") ? index : db;
+    scriptedReply reply = okReply(body);
+    reply.Interim =
+        "HTTP/1.1 103 Early Hints\r\nLink: </releases/kyp-db-9.kydb>; rel=preload\r\n\r\n";
+    return reply;
+  });
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-09-09)…\n" +
+                       downloaded(server.url(), "kyp-db-9.kydb", db.size()) +
+                       sent("kyp-db-9.kydb", db.size(), "\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
+}
+
+// Bytes that are not UTF-8 in a release's texts are each replaced by U+FFFD,
+// a lone continuation byte like any other: in the date as printed, and in the
+// name the release is saved and sent under.
+TEST_F(UpdateRun, BytesThatAreNotUtf8InAReleaseAreReplaced) {
+  const std::string db = sampleBytes(1000, 'u');
+  const std::string index =
+      "{\"database\": [{\"date\": \"2026\x80-10\xff-10\", \"file\": \"kyp-db-\x80.kydb\"}]}";
+  scriptedServer server([&](const std::string& request) {
+    return okReply(request.starts_with("GET /releases/releases.json ") ? index : db);
+  });
+  const processResult r = run(server.url());
+  const std::string replaced = "\xef\xbf\xbd";
+  const std::string name = "kyp-db-" + replaced + ".kydb";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) + "updating hazard database (2026" +
+                       replaced + "-10" + replaced + "-10)…\n" +
+                       downloaded(server.url(), name, db.size()) +
+                       sent(name, db.size(), "\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
 }
 
 }  // namespace

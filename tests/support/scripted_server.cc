@@ -38,10 +38,14 @@ scriptedReply okReply(const std::string& body) {
           false};
 }
 
-std::string gzipped(std::string_view body) {
+namespace {
+
+// body compressed as far as it goes, in the wrapping that windowBits asks
+// zlib for.
+std::string compressed(std::string_view body, int windowBits) {
   z_stream z{};
-  if (::deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("gzipped: deflateInit2 failed");
+  if (::deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("compressed: deflateInit2 failed");
   std::string out(::deflateBound(&z, body.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   z.avail_in = static_cast<uInt>(body.size());
@@ -50,8 +54,18 @@ std::string gzipped(std::string_view body) {
   const int rc = ::deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   ::deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw std::runtime_error("gzipped: deflate failed");
+  if (rc != Z_STREAM_END) throw std::runtime_error("compressed: deflate failed");
   return out;
+}
+
+}  // namespace
+
+std::string gzipped(std::string_view body) {
+  return compressed(body, 15 + 16);
+}
+
+std::string zlibCompressed(std::string_view body) {
+  return compressed(body, 15);
 }
 
 scriptedServer::scriptedServer(std::function<scriptedReply(const std::string&)> answer)
@@ -125,6 +139,10 @@ void scriptedServer::answerOne(unique_fd connection) {
     requests_.push_back(head);
   }
   const scriptedReply reply = answer_(head);
+  if (!reply.Interim.empty()) {
+    (void)writeAll(connection.get(), reply.Interim);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   (void)writeAll(connection.get(), reply.Bytes);
   if (reply.Stall) {
     stalled_.push_back(std::move(connection));

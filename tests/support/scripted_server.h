@@ -23,6 +23,9 @@ enum class mute { Silent, HangUp };
 struct scriptedReply {
   std::string Bytes;
   bool Stall = false;
+  // Where given, written before Bytes and on its own, a moment ahead of them,
+  // as a server sends an interim (1xx) answer before the real one.
+  std::string Interim = "";
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for answers a real server won't give: a
@@ -65,5 +68,8 @@ scriptedReply okReply(const std::string& body);
 
 // body in gzip form, compressed as far as it goes.
 std::string gzipped(std::string_view body);
+// body in zlib form (what HTTP calls the deflate encoding), compressed as far
+// as it goes.
+std::string zlibCompressed(std::string_view body);
 
 }  // namespace kyp::testing
