@@ -223,8 +223,9 @@ TEST(HttpClient, UndoesAGzipBodyAndRefusesOneThatIsNot) {
 }
 
 // A server far faster than its reader: the client stops taking bytes off the
-// network while 256 KiB of them are unread, so no piece it hands over holds
-// more than that and one network read, however far ahead the server is.
+// network once 256 KiB of them are unread, so no piece it hands over holds
+// much more than that (what libcurl still delivers after being asked to pause
+// comes on top), however far ahead the server is.
 TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
   constexpr size_t kSize = size_t{16} << 20;
   const std::string body = testing::sampleBytes(kSize);
@@ -247,7 +248,7 @@ TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
   }
   EXPECT_EQ(total, kSize);
   EXPECT_TRUE(same) << "the body came out changed";
-  EXPECT_LE(largest, (size_t{256} + 64) << 10);
+  EXPECT_LE(largest, size_t{1} << 20);
 }
 
 // 100 MB of one byte value shrink to about 100 KB of gzip, which arrive in
