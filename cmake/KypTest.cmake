@@ -2,6 +2,8 @@ include(GoogleTest)
 
 # kyp_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
+# Tests whose suite name begins with "Slow" take minutes by design; they carry
+# the label "slow", so that `ctest -LE slow` leaves them out.
 function(kyp_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -10,10 +12,15 @@ function(kyp_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(environment "KYP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "KYP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    TEST_FILTER "-Slow*.*"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${environment})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 30
+    TEST_FILTER "Slow*.*"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${environment} LABELS slow)
 endfunction()
 
 # kyp_include_test(<name> TARGET <target> INCLUDE <header> [SEES])

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include <gtest/gtest.h>
 
+#include "device/testing/pty_pair.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
+#include "support/scripted_server.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -199,6 +202,84 @@ TEST_F(ControlText, LocalFileNamesPrintTheirControlsEscaped) {
     EXPECT_TRUE(sim.bundle(1) == data) << "the device received other bytes";
     fs::remove(local);
   }
+}
+
+// Every C0 control byte and DEL, each as the terminal will show it.
+struct controlByte {
+  char raw;
+  const char* shown;
+};
+const controlByte kControlBytes[] = {
+    {'\x00', "\\x00"}, {'\x01', "\\x01"}, {'\x02', "\\x02"}, {'\x03', "\\x03"}, {'\x04', "\\x04"},
+    {'\x05', "\\x05"}, {'\x06', "\\x06"}, {'\x07', "\\a"},   {'\x08', "\\b"},   {'\x09', "\\t"},
+    {'\x0a', "\\n"},   {'\x0b', "\\v"},   {'\x0c', "\\f"},   {'\x0d', "\\r"},   {'\x0e', "\\x0e"},
+    {'\x0f', "\\x0f"}, {'\x10', "\\x10"}, {'\x11', "\\x11"}, {'\x12', "\\x12"}, {'\x13', "\\x13"},
+    {'\x14', "\\x14"}, {'\x15', "\\x15"}, {'\x16', "\\x16"}, {'\x17', "\\x17"}, {'\x18', "\\x18"},
+    {'\x19', "\\x19"}, {'\x1a', "\\x1a"}, {'\x1b', "\\x1b"}, {'\x1c', "\\x1c"}, {'\x1d', "\\x1d"},
+    {'\x1e', "\\x1e"}, {'\x1f', "\\x1f"}, {'\x7f', "\\x7f"},
+};
+
+// The bytes one after the other, each between bars: "|<b0>|<b1>|...|".
+std::string barred(const std::vector<controlByte>& bytes) {
+  std::string text = "|";
+  for (const controlByte& b : bytes) text += std::string(1, b.raw) + "|";
+  return text;
+}
+
+// Checks that in printed, the line that holds lead shows after it each of
+// bytes as its row says, in order and between bars.
+void expectEachShown(const std::string& printed, const std::string& lead,
+                     const std::vector<controlByte>& bytes) {
+  const size_t at = printed.find(lead);
+  ASSERT_NE(at, std::string::npos) << printed;
+  const size_t end = printed.find('\n', at);
+  std::string shown = printed.substr(at + lead.size(), end - at - lead.size());
+  ASSERT_EQ(shown.front(), '|') << shown;
+  for (const controlByte& b : bytes) {
+    SCOPED_TRACE(b.shown);
+    const size_t bar = shown.find('|', 1);
+    ASSERT_NE(bar, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(1, bar - 1), b.shown);
+    shown.erase(0, bar);
+  }
+}
+
+// All 33 in one release date, which is printed before anything is fetched.
+TEST_F(ControlText, EveryControlByteFromTheServerIsEscaped) {
+  const std::vector<controlByte> bytes(std::begin(kControlBytes), std::end(kControlBytes));
+  const std::string index = "{\"database\": [{\"date\": " + jsonString(barred(bytes)) +
+                            ", \"file\": \"kyp-db-1.kydb\"}]}";
+  scriptedServer server([&](const std::string& head) {
+    return okReply(head.starts_with("GET /releases/releases.json ") ? index : "db");
+  });
+  simulator sim;
+  const processResult r = run(sim, {"-url", server.url()});
+  expectEachShown(r.out, "updating hazard database (", bytes);
+  EXPECT_EQ(r.status, 0);
+}
+
+// All in the device's refusal of the bundle, played on a pseudo-terminal so
+// that NUL can be sent too; all but the line feed, which ends the line.
+TEST_F(ControlText, EveryControlByteFromTheDeviceIsEscaped) {
+  std::vector<controlByte> bytes;
+  for (const controlByte& b : kControlBytes) {
+    if (b.raw != '\n') bytes.push_back(b);
+  }
+  const std::string bundle = work_ / "bundle.bin";
+  writeFile(bundle, "data");
+  ptyPair device;
+  auto updater = std::async(std::launch::async, [&] {
+    return runProcess({updater_, "-port", device.path(), "-file", bundle});
+  });
+  const std::string header = device.receiveUntil("\n", std::chrono::seconds(10));
+  device.send("#KYPRDY\n");
+  const std::string data = device.receive(4);
+  device.send("#KYPERR " + barred(bytes) + "\n");
+  const processResult r = updater.get();
+  EXPECT_EQ(header, "#KYPUPD 4\n");
+  EXPECT_EQ(data, "data");
+  expectEachShown(r.err, "error: device: ", bytes);
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

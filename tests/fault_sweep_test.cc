@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/privilege.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scripted_server.h"
@@ -308,23 +309,6 @@ termios setOddSettings(const std::string& port) {
   return settingsOf(port);
 }
 
-// 0 where an unprivileged process can open the port for reading and writing,
-// else the errno of its open. As root, the port is given to nobody and the
-// open is made as nobody, since root may open a port held for exclusive use.
-int openUnprivileged(const std::string& port) {
-  const bool root = ::geteuid() == 0;
-  if (root && ::chown(port.c_str(), 65534, 65534) != 0) return errno;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
-    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ::_exit(fd < 0 ? errno : 0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // The device goes away at each step of the upload: at the header, during
 // each later handshake attempt (the device talks but is not ready before it),
 // after the first data byte, at a chunk boundary, before the last byte, and
@@ -375,7 +359,7 @@ TEST(FaultSweep, DeviceGoneAtEveryStepOfTheUpload) {
       o.run = runProcess({builtProgram("kyp-update"), "-port", sim.port(), "-file", bundle});
       o.portGone = !fs::exists(sim.port());
       if (!o.portGone) {
-        o.reopen = openUnprivileged(sim.port());
+        o.reopen = openAsOrdinaryProcess(sim.port());
         o.settingsKept = sameSettings(settingsOf(sim.port()), before);
       }
       sim.stop();

@@ -88,8 +88,8 @@ TEST(Interrupt, GivesThePortBackAndRemovesTheScratchDirectory) {
     simulator sim({"-baud", "115200"});
     const std::string settings = lineSettings(sim.port());
 
-    childProcess run(unprivileged({updater, "-port", sim.port(), "-url", server.url()}),
-                     {.setEnv = {"TMPDIR=" + work / "tmp"}});
+    childProcess run({updater, "-port", sim.port(), "-url", server.url()},
+                     {.setEnv = {"TMPDIR=" + work / "tmp"}, .unprivileged = true});
     if (c.duringDownload) {
       ASSERT_TRUE(waitFor([&] { return filesUnder(work / "tmp") == 1; }));
     } else {
@@ -102,7 +102,7 @@ TEST(Interrupt, GivesThePortBackAndRemovesTheScratchDirectory) {
 
     EXPECT_TRUE(fs::is_empty(work / "tmp")) << "the scratch directory was left behind";
     EXPECT_EQ(lineSettings(sim.port()), settings) << "line settings were left behind";
-    EXPECT_TRUE(ordinaryProcessCanOpen(sim.port())) << "the port is still held";
+    EXPECT_EQ(openAsOrdinaryProcess(sim.port()), 0) << "the port is still held";
   }
 }
 

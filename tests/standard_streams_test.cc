@@ -10,7 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "device/testing/pty_pair.h"
 
 #include "support/process.h"
 #include "support/sample_bytes.h"
@@ -20,7 +25,9 @@
 namespace {
 
 using namespace kyp::testing;
+using kyp::testing::ptyPair;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 TEST(StandardStreams, ClosedStreamsNeverReachTheDevice) {
   struct {
@@ -87,6 +94,25 @@ TEST(StandardStreams, ClosedOutputInAnUpdateRun) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(sim.bundle(1) == sampleBytes(9000, 'd')) << "the device received other bytes";
   EXPECT_TRUE(sim.bundle(2) == sampleBytes(5000, 'f')) << "the device received other bytes";
+}
+
+// With standard error closed, the port could take the place of descriptor 2,
+// and a fatal line written while it is open (a failed allocation is the one
+// that can come then) would go into the device. Descriptor 2 must be anything
+// but the device while the port is open.
+TEST(StandardStreams, WithStandardErrorClosedThePortNeverBecomesIt) {
+  tempDir dir;
+  writeFile(dir / "b.kydb", "data");
+  ptyPair device;
+  childProcess updater({"/bin/bash", "-c", "exec \"$@\" 2>&-", "bash", builtProgram("kyp-update"),
+                        "-port", device.path(), "-file", dir / "b.kydb"});
+  const std::string header = device.receiveUntil("\n", 10s);
+  ASSERT_EQ(header, "#KYPUPD 4\n");
+  std::error_code failed;
+  const fs::path standardError =
+      fs::read_symlink("/proc/" + std::to_string(updater.pid()) + "/fd/2", failed);
+  EXPECT_FALSE(failed) << failed.message();
+  EXPECT_EQ(standardError, "/dev/null");
 }
 
 }  // namespace

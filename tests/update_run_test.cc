@@ -15,6 +15,7 @@
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
+#include "support/scripted_server.h"
 #include "support/simulator.h"
 #include "support/temp_dir.h"
 
@@ -28,14 +29,11 @@ const std::string kNothing = "no updates published yet — nothing to do.\n";
 // Nothing listens here: a run that needs the server fails at once.
 const std::string kUnreachable = "http://127.0.0.1:9";
 
-// What send prints for a bundle of size bytes that the simulator accepts.
-std::string sent(const std::string& name, size_t size) {
-  std::string out = "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n";
-  for (size_t end = 4096; size > 0; end += 4096) {
-    out += "\r  " + std::to_string(std::min(end, size) * 100 / size) + "%";
-    if (end >= size) break;
-  }
-  return out + "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+// What send prints for a bundle of size bytes that the simulator accepts,
+// with its progress figures as written ("\r  81%\r  100%").
+std::string sent(const std::string& name, size_t size, const std::string& progress) {
+  return "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n" + progress +
+         "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
 }
 
 std::string downloaded(const std::string& url, const std::string& file, size_t size) {
@@ -126,11 +124,11 @@ TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
   EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
                        "updating hazard database (2026-12-01)…\n" +
                        downloaded(server.url(), "db/kyp-db-2026-12-01.kydb", db.size()) +
-                       sent("kyp-db-2026-12-01.kydb", db.size()) +
+                       sent("kyp-db-2026-12-01.kydb", db.size(), "\r  81%\r  100%") +
                        "updating firmware (2026-11-20)…\n" +
                        downloaded(server.url(), "fw/kyp-fw-3.2.0.bin", fw.size()) +
                        "  waiting for the device to restart…\n" +
-                       sent("kyp-fw-3.2.0.bin", fw.size()) + kClosing);
+                       sent("kyp-fw-3.2.0.bin", fw.size(), "\r  45%\r  91%\r  100%") + kClosing);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), db);
   EXPECT_EQ(sim_.bundle(2), fw);
@@ -164,10 +162,11 @@ TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   const processResult r = run(kUnreachable);
 
   EXPECT_EQ(r.out, head("  found kyp-db-9.kydb\n  found old-kyp-fw-1.bin\n", "", "") +
-                       "updating hazard database (local file)…\n" + sent("kyp-db-9.kydb", 100) +
+                       "updating hazard database (local file)…\n" +
+                       sent("kyp-db-9.kydb", 100, "\r  100%") +
                        "updating firmware (local file)…\n" +
-                       "  waiting for the device to restart…\n" + sent("old-kyp-fw-1.bin", 4097) +
-                       kClosing);
+                       "  waiting for the device to restart…\n" +
+                       sent("old-kyp-fw-1.bin", 4097, "\r  99%\r  100%") + kClosing);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), sampleBytes(100, '9'));
   EXPECT_EQ(sim_.bundle(2), sampleBytes(4097, 'o'));
@@ -190,10 +189,11 @@ TEST_F(UpdateRun, ALocalBundleWinsOverAPublishedOneOfItsKind) {
 
   EXPECT_EQ(r.out, head("  found kyp-db-1.kydb\n", kDownloadingRest, server.url()) +
                        "updating hazard database (local file)…\n" +
-                       sent("kyp-db-1.kydb", local.size()) + "updating firmware (2026-04-05)…\n" +
+                       sent("kyp-db-1.kydb", local.size(), "\r  100%") +
+                       "updating firmware (2026-04-05)…\n" +
                        downloaded(server.url(), "kyp-fw-2.bin", fw.size()) +
-                       "  waiting for the device to restart…\n" + sent("kyp-fw-2.bin", fw.size()) +
-                       kClosing);
+                       "  waiting for the device to restart…\n" +
+                       sent("kyp-fw-2.bin", fw.size(), "\r  68%\r  100%") + kClosing);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), local);
@@ -236,8 +236,8 @@ TEST_F(UpdateRun, OnlyFirmwarePublishedIsSentWithoutAPause) {
   const processResult r = run(server.url());
   EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
                        "updating firmware (2026-01-01)…\n" +
-                       downloaded(server.url(), "kyp-fw-2.bin", 2048) + sent("kyp-fw-2.bin", 2048) +
-                       kClosing);
+                       downloaded(server.url(), "kyp-fw-2.bin", 2048) +
+                       sent("kyp-fw-2.bin", 2048, "\r  100%") + kClosing);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), sampleBytes(2048, 'w'));
 }
@@ -254,8 +254,9 @@ TEST_F(UpdateRun, AFailedFirmwareDownloadLeavesTheScratchDirectory) {
   EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
                        "updating hazard database (2026-02-02)…\n" +
                        downloaded(server.url(), "kyp-db-5.kydb", db.size()) +
-                       sent("kyp-db-5.kydb", db.size()) + "updating firmware (2026-02-03)…\n" +
-                       "  downloading " + server.url() + "/releases/missing/kyp-fw-5.bin…\n");
+                       sent("kyp-db-5.kydb", db.size(), "\r  100%") +
+                       "updating firmware (2026-02-03)…\n" + "  downloading " + server.url() +
+                       "/releases/missing/kyp-fw-5.bin…\n");
   EXPECT_EQ(r.err,
             "error: download: " + server.url() + "/releases/missing/kyp-fw-5.bin: HTTP 404\n");
   EXPECT_EQ(r.status, 1);
@@ -301,8 +302,8 @@ TEST_F(UpdateRun, LooksNextToTheRealExecutableTakenLiterally) {
   EXPECT_EQ(r.out, "Quorvel KYP updater\ndevice port: " + sim_.port() +
                        "\nlooking for update files next to the updater (" + realPath(odd) +
                        ")…\n  found kyp-db-3.kydb\n" + kDownloadingRest + server.url() + "\n" +
-                       "updating hazard database (local file)…\n" + sent("kyp-db-3.kydb", 5) +
-                       kClosing);
+                       "updating hazard database (local file)…\n" +
+                       sent("kyp-db-3.kydb", 5, "\r  100%") + kClosing);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), "right");
 }
@@ -325,6 +326,72 @@ TEST_F(UpdateRun, NoScratchDirectoryMeansNoDownload) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(entries(work_ / "cwd").empty());
   EXPECT_TRUE(sim_.events("header").empty());
+}
+
+// A server may send its answers with Content-Encoding: deflate (zlib data)
+// though only gzip was asked for: the index and the release are read all the
+// same, and the device gets the release as published.
+TEST_F(UpdateRun, ReadsAnswersSentWithTheDeflateEncoding) {
+  const std::string db = sampleBytes(5000, 'z');
+  const std::string index = R"({"database": [{"date": "2026-08-08", "file": "kyp-db-8.kydb"}]})";
+  scriptedServer server([&](const std::string& request) {
+    const std::string body =
+        zlibCompressed(request.starts_with("GET /releases/releases.json ") ? index : db);
+    return scriptedReply{"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+  });
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-08-08)…\n" +
+                       downloaded(server.url(), "kyp-db-8.kydb", db.size()) +
+                       sent("kyp-db-8.kydb", db.size(), "\r  81%\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
+}
+
+// An interim answer (1xx) before the real one, for the index and for the
+// release alike, is passed over: the run goes on with the 200 that follows.
+TEST_F(UpdateRun, InterimAnswersBeforeTheRealOneArePassedOver) {
+  const std::string db = sampleBytes(3000, 'e');
+  const std::string index = R"({"database": [{"date": "2026-09-09", "file": "kyp-db-9.kydb"}]})";
+  scriptedServer server([&](const std::string& request) {
+    const std::string& body = request.starts_with("GET /releases/releases.json ") ? index : db;
+    scriptedReply reply = okReply(body);
+    reply.Interim =
+        "HTTP/1.1 103 Early Hints\r\nLink: </releases/kyp-db-9.kydb>; rel=preload\r\n\r\n";
+    return reply;
+  });
+  const processResult r = run(server.url());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
+                       "updating hazard database (2026-09-09)…\n" +
+                       downloaded(server.url(), "kyp-db-9.kydb", db.size()) +
+                       sent("kyp-db-9.kydb", db.size(), "\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
+}
+
+// Bytes that are not UTF-8 in a release's texts are each replaced by U+FFFD,
+// a lone continuation byte like any other: in the date as printed, and in the
+// name the release is saved and sent under.
+TEST_F(UpdateRun, BytesThatAreNotUtf8InAReleaseAreReplaced) {
+  const std::string db = sampleBytes(1000, 'u');
+  const std::string index =
+      "{\"database\": [{\"date\": \"2026\x80-10\xff-10\", \"file\": \"kyp-db-\x80.kydb\"}]}";
+  scriptedServer server([&](const std::string& request) {
+    return okReply(request.starts_with("GET /releases/releases.json ") ? index : db);
+  });
+  const processResult r = run(server.url());
+  const std::string replaced = "\xef\xbf\xbd";
+  const std::string name = "kyp-db-" + replaced + ".kydb";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) + "updating hazard database (2026" +
+                       replaced + "-10" + replaced + "-10)…\n" +
+                       downloaded(server.url(), name, db.size()) +
+                       sent(name, db.size(), "\r  100%") + kClosing);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(sim_.bundle(1) == db) << "the device received other bytes";
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/privilege.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/simulator.h"
@@ -188,7 +187,7 @@ TEST(Upload, ChattyDeviceTimesOut) {
 
 // A device that sends nothing at all: each ready wait lasts until the line
 // reader gives up after 100 empty reads of 500 ms. About 3.5 minutes.
-TEST(Upload, SilentDeviceMakesTheReaderGiveUp) {
+TEST(SlowUpload, SilentDeviceMakesTheReaderGiveUp) {
   tempDir dir;
   const std::string bundle = dir / "b.kydb";
   writeFile(bundle, sampleBytes(100));
@@ -232,7 +231,7 @@ TEST(Upload, PortThatCannotBeOpened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto argv = updater(c.port, bundle);
-    const processResult r = runProcess(c.privileged ? argv : unprivileged(argv));
+    const processResult r = runProcess(argv, {.unprivileged = !c.privileged});
     EXPECT_EQ(r.out, "Quorvel KYP updater\ndevice port: " + c.port + "\n");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 1);
@@ -276,7 +275,7 @@ TEST(Upload, DeviceServesUploadsInARow) {
   simulator sim({"-banner", "2"});
   for (const char* name : {"first.kydb", "second.bin"}) {
     SCOPED_TRACE(name);
-    const processResult r = runProcess(unprivileged(updater(sim.port(), dir / name)));
+    const processResult r = runProcess(updater(sim.port(), dir / name), {.unprivileged = true});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }

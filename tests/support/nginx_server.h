@@ -19,8 +19,8 @@ struct nginxOptions {
 
 // A real nginx serving root on 127.0.0.1 at a free port, with gzip on for JSON
 // and text. Its configuration, logs and temporary files live in a temporary
-// directory; it is stopped when the object goes away. Aborts the test program
-// where nginx does not come up.
+// directory; it is stopped when the object goes away. Throws
+// std::runtime_error where nginx does not come up.
 class nginxServer {
  public:
   explicit nginxServer(const std::string& root, const nginxOptions& options = {});

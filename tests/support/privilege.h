@@ -1,17 +1,20 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "base/error.h"
 
 namespace kyp::testing {
 
-// argv run without CAP_SYS_ADMIN, which would let it past a terminal held for
-// exclusive use: how an ordinary user's run behaves, also where the tests run
-// as root.
-std::vector<std::string> unprivileged(std::vector<std::string> argv);
+// Takes CAP_SYS_ADMIN, which lets a process past a terminal held for exclusive
+// use, from this process for good: from its sets and from what any program it
+// runs could get back. Meant for a child made for the purpose, so that it acts
+// as an ordinary user's process also where the tests run as root.
+error dropAdminCapability();
 
-// Whether an ordinary process can open the terminal at path for reading and
-// writing right now (not while another holds it for exclusive use).
-bool ordinaryProcessCanOpen(const std::string& path);
+// 0 where an ordinary process can open the terminal at path for reading and
+// writing right now (not while another holds it for exclusive use), else the
+// errno of its open.
+int openAsOrdinaryProcess(const std::string& path);
 
 }  // namespace kyp::testing

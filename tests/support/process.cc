@@ -7,9 +7,12 @@
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "base/write_all.h"
+#include "support/privilege.h"
+#include "support/read_until.h"
 
 extern char** environ;
 
@@ -52,6 +55,12 @@ pid_t spawn(std::vector<std::string> argv, const processOptions& o, int in, int 
   ::dup2(err, 2);
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   ::signal(SIGPIPE, SIG_DFL);
+  if (o.unprivileged) {
+    if (const error failed = dropAdminCapability()) {
+      (void)writeAll(STDERR_FILENO, "cannot drop CAP_SYS_ADMIN: " + failed.text() + "\n");
+      ::_exit(125);
+    }
+  }
   if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
   ::execve(args[0], args.data(), envp.data());
   ::_exit(127);
@@ -63,49 +72,27 @@ int decodeStatus(int raw) {
   return -1;
 }
 
-void makePipe(int fds[2]) {
+void makePipe(unique_fd ends[2]) {
+  int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
 }
 
 }  // namespace
 
 processResult runProcess(const std::vector<std::string>& argv, const processOptions& o) {
-  int out[2], err[2];
+  unique_fd out[2], err[2];
   makePipe(out), makePipe(err);
-  const pid_t pid = spawn(argv, o, -1, out[1], err[1]);
-  ::close(out[1]), ::close(err[1]);
+  const pid_t pid = spawn(argv, o, -1, out[1].get(), err[1].get());
+  out[1].reset(), err[1].reset();
 
   processResult r;
-  const auto deadline = clock::now() + o.timeout;
-  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  bool timedOut = false;
-  while (open > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      ::kill(-pid, SIGKILL);
-      break;
-    }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[65536];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
+  inbound streams[] = {{out[0].get(), &r.out}, {err[0].get(), &r.err}};
+  readUntil(
+      streams, [] { return false; }, clock::now() + o.timeout);
+  const bool timedOut = streams[0].Open || streams[1].Open;
+  if (timedOut) ::kill(-pid, SIGKILL);
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   r.status = timedOut ? -1 : decodeStatus(raw);
@@ -113,37 +100,23 @@ processResult runProcess(const std::vector<std::string>& argv, const processOpti
 }
 
 childProcess::childProcess(const std::vector<std::string>& argv, const processOptions& o) {
-  int out[2];
+  unique_fd out[2];
   makePipe(out);
-  pid_ = spawn(argv, o, -1, out[1], STDERR_FILENO);
-  ::close(out[1]);
-  out_ = out[0];
+  pid_ = spawn(argv, o, -1, out[1].get(), STDERR_FILENO);
+  out_ = std::move(out[0]);
 }
 
 childProcess::~childProcess() {
   stop();
-  if (out_ >= 0) ::close(out_);
 }
 
 std::string childProcess::readLine(std::chrono::milliseconds limit) {
-  const auto deadline = clock::now() + limit;
-  for (;;) {
-    const size_t nl = pending_.find('\n');
-    if (nl != std::string::npos) {
-      std::string line = pending_.substr(0, nl);
-      pending_.erase(0, nl + 1);
-      return line;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    if (left.count() <= 0) return "";
-    struct pollfd p = {out_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = ::read(out_, buf, sizeof buf);
-    if (n <= 0) return "";
-    pending_.append(buf, static_cast<size_t>(n));
-  }
+  const auto hasLine = [](const std::string& text) { return text.find('\n') != std::string::npos; };
+  if (!readUntil(out_.get(), pending_, hasLine, clock::now() + limit)) return "";
+  const size_t nl = pending_.find('\n');
+  std::string line = pending_.substr(0, nl);
+  pending_.erase(0, nl + 1);
+  return line;
 }
 
 int childProcess::stop() {

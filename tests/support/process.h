@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace kyp::testing {
 
 struct processOptions {
   std::vector<std::string> setEnv{};  // "NAME=value", added or replacing
   std::string cwd{};                  // "" keeps the current directory
   std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+  // Run without CAP_SYS_ADMIN, which would let it past a terminal held for
+  // exclusive use: how an ordinary user's run behaves, also where the tests
+  // run as root.
+  bool unprivileged = false;
 };
 
 struct processResult {
@@ -40,7 +46,7 @@ class childProcess {
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1;
+  unique_fd out_;
   std::string pending_;
   int status_ = -1;
 };

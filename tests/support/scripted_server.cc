@@ -1,5 +1,6 @@
 #include "support/scripted_server.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -11,40 +12,32 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "base/write_all.h"
+#include "support/read_until.h"
+
 namespace kyp::testing {
 namespace {
 
 // The request head, read until the blank line; "" where the peer gives up first.
 std::string readHead(int fd) {
   std::string head;
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return "";
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) return "";
-    head.append(buf, static_cast<size_t>(n));
+  const auto complete = [](const std::string& got) {
+    return got.find("\r\n\r\n") != std::string::npos;
+  };
+  if (!readUntil(fd, head, complete, std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
+    return "";
   }
   return head.substr(0, head.find("\r\n\r\n") + 4);
 }
 
-void writeAll(int fd, const std::string& data) {
-  for (size_t done = 0; done < data.size();) {
-    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-int connectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+unique_fd connectLoopback(int port) {
+  unique_fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
+  if (fd.valid() && ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  return unique_fd();
 }
 
 // Moves what one side has sent to the other; false once it is closed.
@@ -52,8 +45,7 @@ bool pass(int from, int to) {
   char buf[16384];
   const ssize_t n = ::read(from, buf, sizeof buf);
   if (n <= 0) return false;
-  writeAll(to, std::string(buf, static_cast<size_t>(n)));
-  return true;
+  return !writeAll(to, std::string_view(buf, static_cast<size_t>(n)));
 }
 
 }  // namespace
@@ -64,10 +56,14 @@ scriptedReply okReply(const std::string& body) {
           false};
 }
 
-std::string gzipped(std::string_view body) {
+namespace {
+
+// body compressed as far as it goes, in the wrapping that windowBits asks
+// zlib for.
+std::string compressed(std::string_view body, int windowBits) {
   z_stream z{};
-  if (::deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("gzipped: deflateInit2 failed");
+  if (::deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("compressed: deflateInit2 failed");
   std::string out(::deflateBound(&z, body.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   z.avail_in = static_cast<uInt>(body.size());
@@ -76,8 +72,18 @@ std::string gzipped(std::string_view body) {
   const int rc = ::deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   ::deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw std::runtime_error("gzipped: deflate failed");
+  if (rc != Z_STREAM_END) throw std::runtime_error("compressed: deflate failed");
   return out;
+}
+
+}  // namespace
+
+std::string gzipped(std::string_view body) {
+  return compressed(body, 15 + 16);
+}
+
+std::string zlibCompressed(std::string_view body) {
+  return compressed(body, 15);
 }
 
 scriptedServer::scriptedServer(std::function<scriptedReply(const std::string&)> answer)
@@ -90,29 +96,28 @@ scriptedServer::scriptedServer(mute conduct) : mute_(conduct) {
 }
 
 void scriptedServer::start() {
-  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listen_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listen_, 16) != 0 ||
-      ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
-      ::pipe2(wake_, O_CLOEXEC) != 0) {
+  int wake[2];
+  if (!listen_.valid() || ::bind(listen_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listen_.get(), 16) != 0 ||
+      ::getsockname(listen_.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+      ::pipe2(wake, O_CLOEXEC) != 0) {
     throw std::runtime_error("scripted server: cannot listen");
   }
+  wakeRead_.reset(wake[0]);
+  wakeWrite_.reset(wake[1]);
   port_ = ntohs(a.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
 
 scriptedServer::~scriptedServer() {
-  [[maybe_unused]] ssize_t n = ::write(wake_[1], "x", 1);
+  (void)writeAll(wakeWrite_.get(), "x");
   thread_.join();
   for (std::thread& t : tunnels_) t.join();
-  for (int fd : stalled_) ::close(fd);
-  ::close(listen_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
 }
 
 std::string scriptedServer::url() const {
@@ -125,70 +130,71 @@ std::vector<std::string> scriptedServer::requests() const {
 }
 
 void scriptedServer::serve() {
+  // A client that hangs up early makes a write fail with EPIPE, not end the
+  // test program; the signal stays with this thread and goes with it.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   for (;;) {
-    pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd p[2] = {{listen_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
     if (p[1].revents) return;
-    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) answerOne(fd);
+    unique_fd connection(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (connection.valid()) answerOne(std::move(connection));
   }
 }
 
-void scriptedServer::answerOne(int fd) {
+void scriptedServer::answerOne(unique_fd connection) {
   if (mute_ == mute::Silent) {
-    stalled_.push_back(fd);
+    stalled_.push_back(std::move(connection));
     return;
   }
-  if (mute_ == mute::HangUp) {
-    ::close(fd);
-    return;
-  }
-  const std::string head = readHead(fd);
-  if (head.empty()) {
-    ::close(fd);
-    return;
-  }
+  if (mute_ == mute::HangUp) return;
+  const std::string head = readHead(connection.get());
+  if (head.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(head);
   }
   const scriptedReply reply = answer_(head);
-  if (!waitUnlessStopped(reply.Delay)) {
-    ::close(fd);
-    return;
+  if (!waitUnlessStopped(reply.Delay)) return;
+  if (!reply.Interim.empty()) {
+    (void)writeAll(connection.get(), reply.Interim);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  writeAll(fd, reply.Bytes);
+  (void)writeAll(connection.get(), reply.Bytes);
   if (reply.TunnelTo != 0) {
-    tunnels_.emplace_back([this, fd, port = reply.TunnelTo] { tunnel(fd, port); });
+    tunnels_.emplace_back([this, fd = std::move(connection), port = reply.TunnelTo]() mutable {
+      tunnel(std::move(fd), port);
+    });
     return;
   }
   if (reply.Stall) {
-    stalled_.push_back(fd);
+    stalled_.push_back(std::move(connection));
     return;
   }
-  ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+  ::shutdown(connection.get(), SHUT_WR);
 }
 
 // The wake pipe stays readable once the server is told to go: every wait
 // and every tunnel sees it.
 bool scriptedServer::waitUnlessStopped(std::chrono::milliseconds delay) const {
   if (delay.count() <= 0) return true;
-  pollfd p = {wake_[0], POLLIN, 0};
+  pollfd p = {wakeRead_.get(), POLLIN, 0};
   return ::poll(&p, 1, static_cast<int>(delay.count())) == 0;
 }
 
-void scriptedServer::tunnel(int fd, int port) {
-  const int target = connectLoopback(port);
-  for (bool open = target >= 0; open;) {
-    pollfd p[3] = {{fd, POLLIN, 0}, {target, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+void scriptedServer::tunnel(unique_fd connection, int port) {
+  const unique_fd target = connectLoopback(port);
+  const int fd = connection.get();
+  for (bool open = target.valid(); open;) {
+    pollfd p[3] = {{fd, POLLIN, 0}, {target.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
     if (::poll(p, 3, -1) < 0) continue;
     if (p[2].revents) break;
-    if (p[0].revents) open = pass(fd, target);
-    if (open && p[1].revents) open = pass(target, fd);
+    if (p[0].revents) open = pass(fd, target.get());
+    if (open && p[1].revents) open = pass(target.get(), fd);
   }
-  if (target >= 0) ::close(target);
-  ::close(fd);
 }
 
 }  // namespace kyp::testing

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace kyp::testing {
 
 // What a server that speaks no protocol does with each connection it accepts,
@@ -27,6 +29,9 @@ struct scriptedReply {
   bool Stall = false;
   std::chrono::milliseconds Delay{0};
   int TunnelTo = 0;
+  // Where given, written before Bytes and on its own, a moment ahead of them,
+  // as a server sends an interim (1xx) answer before the real one.
+  std::string Interim = "";
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for answers a real server won't give: a
@@ -51,16 +56,16 @@ class scriptedServer {
  private:
   void start();
   void serve();
-  void answerOne(int fd);
+  void answerOne(unique_fd connection);
   bool waitUnlessStopped(std::chrono::milliseconds delay) const;
-  void tunnel(int fd, int port);
+  void tunnel(unique_fd connection, int port);
 
   std::function<scriptedReply(const std::string&)> answer_;
   std::optional<mute> mute_;
-  int listen_ = -1;
-  int wake_[2] = {-1, -1};
+  unique_fd listen_;
+  unique_fd wakeRead_, wakeWrite_;
   int port_ = 0;
-  std::vector<int> stalled_;
+  std::vector<unique_fd> stalled_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
@@ -72,5 +77,8 @@ scriptedReply okReply(const std::string& body);
 
 // body in gzip form, compressed as far as it goes.
 std::string gzipped(std::string_view body);
+// body in zlib form (what HTTP calls the deflate encoding), compressed as far
+// as it goes.
+std::string zlibCompressed(std::string_view body);
 
 }  // namespace kyp::testing

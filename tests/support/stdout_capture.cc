@@ -8,9 +8,8 @@
 namespace kyp::testing {
 
 stdoutCapture::stdoutCapture() : saved_(dup(STDOUT_FILENO)) {
-  const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
+  const unique_fd file(open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  dup2(file.get(), STDOUT_FILENO);
 }
 
 std::string stdoutCapture::text() {
@@ -19,9 +18,9 @@ std::string stdoutCapture::text() {
 }
 
 void stdoutCapture::restore() {
-  if (saved_ < 0) return;
-  dup2(saved_, STDOUT_FILENO);
-  close(std::exchange(saved_, -1));
+  if (!saved_.valid()) return;
+  dup2(saved_.get(), STDOUT_FILENO);
+  saved_.reset();
 }
 
 }  // namespace kyp::testing

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace kyp::testing {
@@ -23,7 +24,7 @@ class stdoutCapture {
 
   tempDir dir_;
   std::string file_ = dir_ / "stdout";
-  int saved_;
+  unique_fd saved_;
 };
 
 }  // namespace kyp::testing

@@ -21,7 +21,8 @@ class tempDir {
   std::string path_;
 };
 
-// Writes data to path, replacing the file; aborts the test program on failure.
+// Writes data to path, replacing the file; throws std::runtime_error where it
+// can't, which fails the test that called it.
 void writeFile(const std::string& path, const std::string& data);
 // The whole file, or "" where it can't be read.
 std::string slurp(const std::string& path);

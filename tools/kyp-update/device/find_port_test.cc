@@ -17,7 +17,8 @@ namespace {
 
 // Names are matched anywhere, directories are passed over, and ttyS/ttyHS
 // nodes are listed only where they answer as terminals; the order is the
-// byte order of the names.
+// byte order of the names. A symbolic link is judged as itself, not by what
+// it points to: one that dangles or leads to a directory is still listed.
 TEST(ListSerialPorts, NamesKindsAndProbes) {
   testing::tempDir dir;
   testing::ptyPair pty;
@@ -28,15 +29,17 @@ TEST(ListSerialPorts, NamesKindsAndProbes) {
   ASSERT_EQ(mkdir((dir / "ttyUSB0").c_str(), 0755), 0);
   ASSERT_EQ(symlink(pty.path().c_str(), (dir / "ttyS1").c_str()), 0);
   ASSERT_EQ(symlink("/nonexistent", (dir / "ttyHS2").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent", (dir / "ttyUSB7").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "ttyUSB0").c_str(), (dir / "ttyACM5").c_str()), 0);
   termios before{};
   ASSERT_EQ(tcgetattr(pty.terminal(), &before), 0);
   const int descriptors = testing::openDescriptors();
 
   result<std::vector<std::string>> ports = listSerialPorts(dir.path());
   ASSERT_TRUE(ports.ok()) << ports.err().text();
-  const std::vector<std::string> want = {dir / "ttyACM1",      dir / "ttyAMA0",    dir / "ttyS1",
-                                         dir / "ttyUSB0.lock", dir / "ttyUSB1234", dir / "ttymxc3",
-                                         dir / "xttyUSB0"};
+  const std::vector<std::string> want = {dir / "ttyACM1", dir / "ttyACM5",      dir / "ttyAMA0",
+                                         dir / "ttyS1",   dir / "ttyUSB0.lock", dir / "ttyUSB1234",
+                                         dir / "ttyUSB7", dir / "ttymxc3",      dir / "xttyUSB0"};
   EXPECT_EQ(ports.value(), want);
 
   // The probe only looked.

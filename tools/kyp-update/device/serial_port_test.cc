@@ -4,13 +4,12 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "support/fd_count.h"
+#include "support/privilege.h"
 #include "support/temp_dir.h"
 #include "testing/pty_pair.h"
 
@@ -70,15 +69,12 @@ std::string openAsOrdinaryProcess(const std::string& path) {
   if (pipe(pipeFds) != 0) return "pipe failed";
   const pid_t child = fork();
   if (child == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2]{};
-    std::string outcome = "dropping CAP_SYS_ADMIN failed";
-    if (syscall(SYS_capget, &header, caps) == 0) {
-      caps[0].effective &= ~(1u << CAP_SYS_ADMIN);
-      if (syscall(SYS_capset, &header, caps) == 0) {
-        result<serialPort> port = serialPort::open(path);
-        outcome = port.ok() ? "" : port.err().text();
-      }
+    std::string outcome;
+    if (const error failed = testing::dropAdminCapability()) {
+      outcome = "dropping CAP_SYS_ADMIN failed: " + failed.text();
+    } else {
+      result<serialPort> port = serialPort::open(path);
+      outcome = port.ok() ? "" : port.err().text();
     }
     (void)!write(pipeFds[1], outcome.data(), outcome.size());
     _exit(0);

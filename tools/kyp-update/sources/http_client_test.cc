@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/nginx_server.h"
+#include "support/sample_bytes.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
@@ -222,6 +224,35 @@ TEST(HttpClient, UndoesAGzipBodyAndRefusesOneThatIsNot) {
     EXPECT_EQ(a.body, c.body);
     EXPECT_EQ(a.error, c.error);
   }
+}
+
+// A server far faster than its reader: the client stops taking bytes off the
+// network once 256 KiB of them are unread, so no piece it hands over holds
+// much more than that (what libcurl still delivers after being asked to pause
+// comes on top), however far ahead the server is.
+TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
+  constexpr size_t kSize = size_t{16} << 20;
+  const std::string body = testing::sampleBytes(kSize);
+  const scriptedReply reply = testing::okReply(body);
+  scriptedServer server([&reply](const std::string&) { return reply; });
+  httpClient client;
+  result<httpBody> r = client.get(server.url() + "/x");
+  ASSERT_TRUE(r.ok());
+  size_t total = 0, largest = 0;
+  bool same = true;
+  for (;;) {
+    // Meanwhile the server fills the socket's buffers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    result<std::string_view> piece = r.value().next();
+    ASSERT_TRUE(piece.ok()) << piece.err().text();
+    if (piece.value().empty()) break;
+    same = same && body.compare(total, piece.value().size(), piece.value()) == 0;
+    total += piece.value().size();
+    largest = std::max(largest, piece.value().size());
+  }
+  EXPECT_EQ(total, kSize);
+  EXPECT_TRUE(same) << "the body came out changed";
+  EXPECT_LE(largest, size_t{1} << 20);
 }
 
 // 100 MB of one byte value shrink to about 100 KB of gzip, which arrive in
