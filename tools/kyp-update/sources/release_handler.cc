@@ -23,6 +23,12 @@ constexpr releaseList kLists[] = {
     {"database", "releases.Database", &releases::Database},
 };
 
+template <class Row, size_t N>
+constexpr bool keysFitAWord(const Row (&rows)[N]) {
+  return std::all_of(rows, rows + N, [](const Row& row) { return row.Key.size() <= 8; });
+}
+static_assert(keysFitAWord(kFields) && keysFitAWord(kLists), "keys are compared as words");
+
 std::string_view typeName(jsonToken t) {
   switch (t) {
     case jsonToken::object:
@@ -43,21 +49,23 @@ std::string_view typeName(jsonToken t) {
   return "null";
 }
 
-// Equality of short texts without a call to the library's memcmp, which
-// would cost more than the comparison.
-bool same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+// Up to eight bytes of a text as one number, so that the keys of our rows
+// compare in one step each, rather than through the library's memcmp.
+constexpr uint64_t packed(std::string_view text) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < text.size() && i < 8; ++i)
+    word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return word;
 }
 
-// The row whose key the key equals; nullptr for none.
+// The row whose key the key equals; nullptr for none. Our keys have at most
+// eight bytes.
 template <class Row, size_t N>
 const Row* rowFor(const Row (&rows)[N], std::string_view key) {
+  if (key.size() > 8) return nullptr;
+  const uint64_t word = packed(key);
   for (const Row& row : rows) {
-    if (same(key, row.Key)) return &row;
+    if (key.size() == row.Key.size() && word == packed(row.Key)) return &row;
   }
   return nullptr;
 }
