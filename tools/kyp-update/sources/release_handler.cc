@@ -1,7 +1,9 @@
 #include "release_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "base/format.h"
@@ -49,35 +51,53 @@ std::string_view typeName(jsonToken t) {
   return "null";
 }
 
-// Up to eight bytes of a text as one number, so that the keys of our rows
-// compare in one step each, rather than through the library's memcmp.
-constexpr uint64_t packed(std::string_view text) {
+// A key of eight bytes or fewer as one number, so that keys compare in one
+// step each; text must have eight bytes of room, whatever its size.
+uint64_t packed(std::string_view text) {
+  uint64_t word;
+  std::memcpy(&word, text.data(), 8);
+  return text.size() >= 8 ? word : word & ((uint64_t{1} << (8 * text.size())) - 1);
+}
+
+constexpr uint64_t packedKey(std::string_view key) {
   uint64_t word = 0;
-  for (size_t i = 0; i < text.size() && i < 8; ++i)
-    word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  for (size_t i = 0; i < key.size(); ++i)
+    word |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
   return word;
 }
 
-// The row whose key the key equals; nullptr for none. Our keys have at most
-// eight bytes.
 template <class Row, size_t N>
-const Row* rowFor(const Row (&rows)[N], std::string_view key) {
+constexpr std::array<uint64_t, N> packedKeys(const Row (&rows)[N]) {
+  std::array<uint64_t, N> words{};
+  for (size_t i = 0; i < N; ++i) words[i] = packedKey(rows[i].Key);
+  return words;
+}
+
+constexpr std::array kFieldWords = packedKeys(kFields);
+constexpr std::array kListWords = packedKeys(kLists);
+
+// The row whose key the key equals, given the rows' packed keys; nullptr for
+// none. The key has eight bytes of room.
+template <class Row, size_t N>
+const Row* rowFor(const Row (&rows)[N], const std::array<uint64_t, N>& words,
+                  std::string_view key) {
   if (key.size() > 8) return nullptr;
   const uint64_t word = packed(key);
-  for (const Row& row : rows) {
-    if (key.size() == row.Key.size() && word == packed(row.Key)) return &row;
+  for (size_t i = 0; i < N; ++i) {
+    if (words[i] == word && rows[i].Key.size() == key.size()) return &rows[i];
   }
   return nullptr;
 }
 
 // The row whose key the key names: exactly, as the index mostly writes them,
-// or once folded.
+// or once folded. The key has eight bytes of room.
 template <class Row, size_t N>
-const Row* rowNamed(const Row (&rows)[N], std::string_view key) {
-  if (const Row* row = rowFor(rows, key)) return row;
-  char folded[32];
-  if (key.size() > sizeof folded) return nullptr;
-  return rowFor(rows, std::string_view(folded, foldKey(key, folded)));
+const Row* rowNamed(const Row (&rows)[N], const std::array<uint64_t, N>& words,
+                    std::string_view key) {
+  if (const Row* row = rowFor(rows, words, key)) return row;
+  char folded[32] = {};
+  if (key.size() > sizeof folded - 8) return nullptr;
+  return rowFor(rows, words, std::string_view(folded, foldKey(key, folded)));
 }
 
 void clearRelease(release& r) {
@@ -147,9 +167,9 @@ void releaseHandler::matchKey() {
   const std::string_view key =
       shortLength_ <= sizeof short_ ? std::string_view(short_, shortLength_) : std::string_view();
   if (at_ == where::index) {
-    list_ = rowNamed(kLists, key);
+    list_ = rowNamed(kLists, kListWords, key);
   } else {
-    field_ = rowNamed(kFields, key);
+    field_ = rowNamed(kFields, kFieldWords, key);
   }
 }
 

@@ -115,7 +115,7 @@ class releaseHandler {
   release reading_;                      // the release being read
   std::string* text_ = nullptr;          // the text field being read
   // A key or a number: enough of it to tell whether it is one of ours.
-  char short_[24];
+  char short_[24] = {};
   size_t shortLength_ = 0;
   error typeError_;
 };
