@@ -116,7 +116,7 @@ void releaseHandler::end(uint64_t) {
       matchKey();
       return;
     case token::text:
-      if (!isAscii(*text_)) repairUtf8(*text_);
+      repairUtf8(*text_);
       return;
     case token::number:
       takeNumber();

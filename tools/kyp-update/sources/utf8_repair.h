@@ -28,8 +28,13 @@ inline bool isAscii(std::string_view text) {
   return (high & 0x8080808080808080) == 0;
 }
 
+// The slow part of repairUtf8, for a text with bytes beyond ASCII.
+void repairBeyondAscii(std::string& text);
+
 // Makes text valid UTF-8 in place: each byte that doesn't begin a
 // well-formed sequence becomes U+FFFD.
-void repairUtf8(std::string& text);
+inline void repairUtf8(std::string& text) {
+  if (!isAscii(text)) repairBeyondAscii(text);
+}
 
 }  // namespace kyp
