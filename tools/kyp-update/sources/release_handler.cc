@@ -164,12 +164,12 @@ bool releaseHandler::beginIndex(jsonToken t) {
 
 void releaseHandler::matchKey() {
   // A key longer than the room is no key of ours.
-  const std::string_view key =
-      shortLength_ <= sizeof short_ ? std::string_view(short_, shortLength_) : std::string_view();
+  const bool fits = shortLength_ <= sizeof short_;
+  const std::string_view key(short_, std::min(shortLength_, sizeof short_));
   if (at_ == where::index) {
-    list_ = rowNamed(kLists, kListWords, key);
+    list_ = fits ? rowNamed(kLists, kListWords, key) : nullptr;
   } else {
-    field_ = rowNamed(kFields, kFieldWords, key);
+    field_ = fits ? rowNamed(kFields, kFieldWords, key) : nullptr;
   }
 }
 
