@@ -109,22 +109,8 @@ void clearRelease(release& r) {
 
 }  // namespace
 
-void releaseHandler::end(uint64_t) {
-  const token closed = std::exchange(open_, token::none);
-  switch (closed) {
-    case token::key:
-      matchKey();
-      return;
-    case token::text:
-      repairUtf8(*text_);
-      return;
-    case token::number:
-      takeNumber();
-      return;
-    case token::none:
-      break;
-  }
-  // A container that was read: a release, a list or the index.
+// A container that was read: a release, a list or the index.
+void releaseHandler::endContainer() {
   if (at_ == where::item) {
     keepIfNewest();
     at_ = where::list;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 #include "json_scanner.h"
 #include "releases.h"
+#include "utf8_repair.h"
 
 namespace kyp {
 
@@ -64,7 +66,18 @@ class releaseHandler {
       appendShort(part);
     }
   }
-  void end(uint64_t);
+  void end(uint64_t) {
+    switch (std::exchange(open_, token::none)) {
+      case token::key:
+        return matchKey();
+      case token::text:
+        return repairUtf8(*text_);
+      case token::number:
+        return takeNumber();
+      case token::none:
+        return endContainer();
+    }
+  }
 
  private:
   enum class where : uint8_t { top, index, list, item };
@@ -102,6 +115,7 @@ class releaseHandler {
       part.copy(short_ + shortLength_, std::min(sizeof short_ - shortLength_, part.size()));
     shortLength_ += part.size();
   }
+  void endContainer();
   void matchKey();
   void takeNumber();
   void keepIfNewest();
