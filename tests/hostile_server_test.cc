@@ -148,6 +148,10 @@ TEST_F(HostileServer, NoLineShowsAPassword) {
       publishing("db/a.kydb", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false});
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
   const std::string closed = "127.0.0.1:" + std::to_string(freeLoopbackPort());
+  scriptedServer noIndex([](const std::string&) {
+    return scriptedReply{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+  });
+  const std::string noIndexHost = "127.0.0.1:" + std::to_string(noIndex.port());
   const std::string farIndex =
       "cannot reach the update server: Get \"https://updates.kyp.test/releases/releases.json\": ";
   struct {
@@ -179,6 +183,9 @@ TEST_F(HostileServer, NoLineShowsAPassword) {
        "cannot reach the update server: Get \"http://user:xxxxx@" + closed +
            "/releases/releases.json\": failed to connect to 127.0.0.1 port " + closed.substr(10) +
            ": connection refused",
+       ""},
+      {"an index that is not found", "", "http://user:s3cret@" + noIndexHost,
+       "bad releases.json: http://user:xxxxx@" + noIndexHost + "/releases/releases.json: HTTP 404",
        ""},
       {"a download that is not found", "", "http://user:s3cret@" + host,
        "download: http://user:xxxxx@" + host + "/releases/db/a.kydb: HTTP 404",

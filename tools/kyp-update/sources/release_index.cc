@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/format.h"
+#include "http_address.h"
 #include "release_reader.h"
 
 namespace kyp {
@@ -13,12 +14,13 @@ error loadReleases(httpClient& client, const std::string& baseUrl, releases& ind
   httpBody& body = answer.value();
   // A server in trouble often answers with a JSON error object, which would
   // read as an index with nothing published: only a 200 is an index.
-  if (body.status() != 200) return errorf("bad releases.json: %s: HTTP %d", address, body.status());
+  if (body.status() != 200)
+    return errorf("bad releases.json: %s: HTTP %d", redactedAddress(address), body.status());
   if (error err = readReleases(body, index)) return errorf("bad releases.json: %v", err);
   return error();
 }
 
-void fetchReleases(httpClient& client, const std::string& baseUrl, releases& index) {
+void fetchReleasesOrDie(httpClient& client, const std::string& baseUrl, releases& index) {
   if (error err = loadReleases(client, baseUrl, index)) fatalf("%v", err);
 }
 
