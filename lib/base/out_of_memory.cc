@@ -8,11 +8,15 @@ namespace kyp {
 namespace {
 
 void onAllocationFailure() {
-  writeErr("error: out of memory\n");
-  std::_Exit(1);
+  endOutOfMemory();
 }
 
 }  // namespace
+
+void endOutOfMemory() {
+  writeErr("error: out of memory\n");
+  std::_Exit(1);
+}
 
 void endOnAllocationFailure() {
   std::set_new_handler(onAllocationFailure);

@@ -9,6 +9,10 @@ namespace kyp {
 // allocating, instead of an exception that nothing catches.
 void endOnAllocationFailure();
 
+// Ends the process as a failed allocation does: for a library that reports
+// running out of memory by a code of its own rather than through new.
+[[noreturn]] void endOutOfMemory();
+
 // While it lives, a failed allocation throws std::bad_alloc as usual, for code
 // that turns it into an error of its own.
 class allocationFailuresThrow {

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "base/out_of_memory.h"
+
 namespace kyp {
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 constexpr int kWindowBits = 15 + 32;
 
 error zlibError(int code, const z_stream& z) {
-  if (code == Z_MEM_ERROR) return error("out of memory");
+  if (code == Z_MEM_ERROR) endOutOfMemory();
   if (code == Z_NEED_DICT) return error("bad compressed body: needs a preset dictionary");
   return error(std::string("bad compressed body: ") + (z.msg ? z.msg : "invalid data"));
 }
@@ -21,7 +23,8 @@ error zlibError(int code, const z_stream& z) {
 }  // namespace
 
 gzipDecoder::gzipDecoder() : z_(new z_stream{}) {
-  // A failure here leaves no state; the first decode reports it.
+  // A failure here leaves no state; the first decode ends the process as
+  // out of memory, the one way that a fixed set of parameters can fail.
   if (::inflateInit2(z_, kWindowBits) != Z_OK) {
     delete z_;
     z_ = nullptr;
@@ -35,7 +38,7 @@ gzipDecoder::~gzipDecoder() {
 }
 
 result<size_t> gzipDecoder::decode(std::string_view& input, char* out, size_t room) {
-  if (!z_) return error("out of memory");
+  if (!z_) endOutOfMemory();
   if (failure_) return *failure_;
   size_t written = 0;
   while (written < room) {

@@ -16,6 +16,7 @@
 
 #include "answer_head.h"
 #include "base/format.h"
+#include "base/out_of_memory.h"
 #include "base/system_error.h"
 #include "base/text.h"
 #include "body_buffer.h"
@@ -319,6 +320,8 @@ std::string httpClient::transfer::cause() const {
   if (const long refused = refusedTunnel())
     return format("proxy refused the tunnel: HTTP %d", refused);
   if (end.Code == CURLE_PARTIAL_FILE) return "unexpected EOF";
+  // libcurl's own allocations fail by code, not through new.
+  if (end.Code == CURLE_OUT_OF_MEMORY) endOutOfMemory();
   std::string text = end.Errors[0] ? end.Errors : curl_easy_strerror(end.Code);
   long osErrno = 0;
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
@@ -365,10 +368,7 @@ size_t httpClient::transfer::onHeader(char* data, size_t, size_t count, void* se
 size_t httpClient::transfer::onBody(char* data, size_t, size_t count, void* self) {
   auto* t = static_cast<transfer*>(self);
   if (t->discarding) return count;
-  if (!t->wire.append(std::string_view(data, count))) {
-    t->end.Failure = "out of memory";
-    return 0;
-  }
+  if (!t->wire.append(std::string_view(data, count))) endOutOfMemory();
   if (!t->paused && t->wire.full()) {
     t->paused = true;
     curl_easy_pause(t->easy, CURLPAUSE_RECV);
