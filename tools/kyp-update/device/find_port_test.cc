@@ -1,4 +1,4 @@
-#include "find_port.h"
+#include "device/find_port.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "device/testing/pty_pair.h"
+#include "device/testing/recording_port_calls.h"
 #include "support/fd_count.h"
 #include "support/temp_dir.h"
-#include "testing/pty_pair.h"
-#include "testing/recording_port_calls.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "digit_run_filter.h"
+#include "sources/digit_run_filter.h"
 
 #include <cstring>
 

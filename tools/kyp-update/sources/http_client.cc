@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "sources/http_client.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +19,9 @@
 #include "base/system_error.h"
 #include "base/text.h"
 #include "build_config.h"
-#include "gzip_decoder.h"
-#include "http_address.h"
-#include "proxy_settings.h"
+#include "sources/gzip_decoder.h"
+#include "sources/http_address.h"
+#include "sources/proxy_settings.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "sources/http_client.h"
 
 #include <cstdlib>
 #include <optional>

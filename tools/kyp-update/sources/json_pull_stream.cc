@@ -1,4 +1,4 @@
-#include "json_pull_stream.h"
+#include "sources/json_pull_stream.h"
 
 namespace kyp {
 

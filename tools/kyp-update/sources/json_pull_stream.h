@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "byte_source.h"
-#include "digit_run_filter.h"
+#include "sources/byte_source.h"
+#include "sources/digit_run_filter.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "release_handler.h"
+#include "sources/release_handler.h"
 
 #include "base/format.h"
 

@@ -9,10 +9,10 @@
 #include <rapidjson/rapidjson.h>
 
 #include "base/error.h"
-#include "key_match.h"
-#include "release_list_growth.h"
-#include "releases.h"
-#include "utf8_repair.h"
+#include "sources/key_match.h"
+#include "sources/release_list_growth.h"
+#include "sources/releases.h"
+#include "sources/utf8_repair.h"
 
 namespace kyp {
 

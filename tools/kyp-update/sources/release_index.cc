@@ -1,8 +1,8 @@
-#include "release_index.h"
+#include "sources/release_index.h"
 
 #include "base/console.h"
 #include "base/format.h"
-#include "release_reader.h"
+#include "sources/release_reader.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "release_index.h"
+#include "sources/release_index.h"
 
 #include <chrono>
 #include <thread>

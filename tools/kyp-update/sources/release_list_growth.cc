@@ -1,4 +1,4 @@
-#include "release_list_growth.h"
+#include "sources/release_list_growth.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

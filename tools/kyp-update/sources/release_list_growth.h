@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "releases.h"
+#include "sources/releases.h"
 
 namespace kyp {
 

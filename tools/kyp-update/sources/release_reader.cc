@@ -1,10 +1,10 @@
-#include "release_reader.h"
+#include "sources/release_reader.h"
 
 #include <rapidjson/reader.h>
 
-#include "json_pull_stream.h"
-#include "json_syntax_error.h"
-#include "release_handler.h"
+#include "sources/json_pull_stream.h"
+#include "sources/json_syntax_error.h"
+#include "sources/release_handler.h"
 
 namespace kyp {
 
