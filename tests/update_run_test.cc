@@ -94,7 +94,7 @@ class UpdateRun : public ::testing::Test {
 
   // Copies the built updater into dir; gives its path.
   std::string installUpdater(const std::string& dir) {
-    const std::string exe = dir + "/kyp-update";
+    std::string exe = dir + "/kyp-update";
     fs::copy_file(builtProgram("kyp-update"), exe, fs::copy_options::overwrite_existing);
     fs::permissions(exe, fs::perms::owner_all);
     updater_ = exe;
