@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-tidy}
 jobs=${JOBS:-2}
 
-files=$(git ls-files --cached --others --exclude-standard '*.cc' '*.h' '*.c')
+# Every C and C++ file lives in these folders; none of them holds build output.
+files=$(find lib tools tests bench fuzz -type f \( -name '*.cc' -o -name '*.h' -o -name '*.c' \) | sort)
 echo "check-style: clang-format over $(echo "$files" | wc -l) files"
 # shellcheck disable=SC2086 # one file name a word
 clang-format --dry-run --Werror $files
