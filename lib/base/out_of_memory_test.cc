@@ -13,7 +13,7 @@ volatile size_t hugeSize = size_t{1} << 62;
 // A failed allocation anywhere ends the process with one line and status 1,
 // not with an abort; where failures are asked to throw, they are caught.
 TEST(OutOfMemoryDeathTest, EndsWithOneLine) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KYP_ASAN
   GTEST_SKIP() << "AddressSanitizer's allocator reports a failed allocation itself";
 #endif
   EXPECT_EXIT(
