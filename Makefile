@@ -2,14 +2,20 @@
 # and runs every test, `make demo` shows a full update run against a simulated
 # device and a local update server. `make install` installs into PREFIX (under
 # DESTDIR where given), `make deb` builds the Debian packages into
-# $(BUILD)/packages.
+# $(BUILD)/packages. `make check-style` runs clang-format and clang-tidy over
+# every C++ file.
+#
+# CMAKE_FLAGS go to the first configure of $(BUILD) (and of the fuzz build);
+# CI passes -DKYP_WERROR=ON. CTEST_ARGS go to ctest, e.g. CTEST_ARGS="-LE slow"
+# to leave out the slow tests.
 BUILD ?= build
 CMAKE_FLAGS ?=
+CTEST_ARGS ?=
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench fuzz install deb format clean
+.PHONY: all deps configure test demo bench fuzz install deb format check-style clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,12 +23,14 @@ all: configure
 deps:
 	@./scripts/install-deps.sh
 
+# Given CMAKE_FLAGS, an existing build folder is configured again with them.
 configure:
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
 
 test: deps
 	@$(MAKE) --no-print-directory all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 demo: deps
 	@$(MAKE) --no-print-directory all
@@ -35,7 +43,7 @@ bench: deps
 # The fuzz targets, built with clang in build-fuzz and run FUZZ_SECONDS each;
 # the last line counts the findings, and any finding fails the target.
 fuzz: deps
-	@./fuzz/run build-fuzz $(FUZZ_SECONDS)
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" ./fuzz/run build-fuzz $(FUZZ_SECONDS)
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -47,6 +55,11 @@ deb: deps
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+# Formatting and clang-tidy's findings, checked with clang's compile database
+# in build-tidy; any finding fails.
+check-style: deps
+	@JOBS=$(JOBS) ./scripts/check-style.sh build-tidy
 
 clean:
 	rm -rf $(BUILD)

@@ -1,15 +1,11 @@
 // The command-line parser over argument vectors cut from the input at NUL
 // bytes (the first piece is the program's name). The parser must not crash,
-// and where it ends the process it does so with status 0 or 2 and the text
-// that its core describes. The exiting wrapper runs in a child, so that its
-// exit is observed rather than taken for a crash.
-
-#include <sys/wait.h>
-#include <unistd.h>
+// and its outcome must be one of three: go on with nothing to print, or end
+// with status 0 and exactly the usage listing, or with status 2 and one known
+// message followed by exactly the usage listing.
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +13,6 @@
 #include "options.h"
 
 namespace {
-
-constexpr int kReturned = 3;  // the child's status where the wrapper returned
 
 std::vector<std::string> splitAtNul(std::string_view data) {
   std::vector<std::string> parts;
@@ -36,45 +30,12 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// Ends the child with the status that exit was given, before the fuzzer's own
-// exit handler (registered earlier, so run later) can take it for a crash.
-void endWithStatus(int status, void*) {
-  _exit(status);
-}
-
 bool startsWithMessage(std::string_view text) {
   for (std::string_view m :
        {"bad flag syntax: ", "flag provided but not defined: -", "flag needs an argument: -"}) {
     if (text.starts_with(m)) return true;
   }
   return false;
-}
-
-// Runs the exiting wrapper in a child; gives its exit status and what it
-// wrote on standard error.
-std::pair<int, std::string> runWrapper(int argc, const char* const* argv) {
-  int pipeFds[2];
-  check(pipe(pipeFds) == 0);
-  const pid_t child = fork();
-  check(child >= 0);
-  if (child == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDERR_FILENO);
-    on_exit(endWithStatus, nullptr);
-    (void)kyp::parseCommandLine(argc, argv);
-    _exit(kReturned);
-  }
-  close(pipeFds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) != 0;) {
-    if (n > 0) text.append(buf, static_cast<size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  check(waitpid(child, &status, 0) == child);
-  check(WIFEXITED(status));
-  return {WEXITSTATUS(status), text};
 }
 
 }  // namespace
@@ -87,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(parts.size());
 
-  const kyp::commandLine line = kyp::readCommandLine(argc, argv.data());
+  const kyp::commandLine line = kyp::parseCommandLine(argc, argv.data());
   const std::string usage = kyp::usageListing(argc > 0 ? parts[0] : "kyp-update");
   switch (line.ExitStatus) {
     case -1:
@@ -102,13 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
       check(false);
   }
-
-  // A child costs far more than a parse: one input in 256, chosen by its
-  // bytes so that a finding replays, runs the wrapper.
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (std::hash<std::string_view>{}(bytes) % 256 != 0) return 0;
-  const auto [status, errText] = runWrapper(argc, argv.data());
-  check(status == (line.ExitStatus < 0 ? kReturned : line.ExitStatus));
-  check(errText == line.ErrText);
   return 0;
 }

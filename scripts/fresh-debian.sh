@@ -2,7 +2,8 @@
 # Shows that the README holds on a new machine. In a fresh Debian 12 root with
 # nothing but make installed, a fresh clone of this repository runs the
 # README's `make test` and `make demo`, then `make deb`, and lintian checks the
-# packages. A second fresh root, without the build tools, installs the packages
+# packages. The build treats warnings as errors, as every build in CI does:
+# Debian 12's compiler is the one the packages are built with. A second fresh root, without the build tools, installs the packages
 # with apt, which has to find their dependencies itself, and
 # scripts/check-installed.sh tries the installed commands.
 #
@@ -109,7 +110,7 @@ git clone -q "$repo" "$build/project"
 apt_update='apt-get update -qq'
 timed "$build" "$apt_update
 apt-get install -y -qq --no-install-recommends make >/dev/null" "only make installed"
-timed "$build" "cd /project && make test" "make test"
+timed "$build" "cd /project && make test CMAKE_FLAGS=-DKYP_WERROR=ON" "make test"
 timed "$build" "cd /project && make demo" "make demo"
 timed "$build" "cd /project && make deb" "make deb"
 timed "$build" "apt-get install -y -qq --no-install-recommends lintian >/dev/null

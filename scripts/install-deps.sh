@@ -7,10 +7,11 @@ set -eu
 # Build and unit tests; the end-to-end tests and the demo (nginx, openssl,
 # python3, util-linux, curl); the fuzz build (clang, its runtime); the tests of
 # the man pages and the completion (mandoc, bash-completion); `make deb`
-# (dpkg-dev's dpkg-shlibdeps, file).
+# (dpkg-dev's dpkg-shlibdeps, file); `make check-style` (clang-format,
+# clang-tidy).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
-util-linux clang-format curl clang-14 libclang-rt-14-dev mandoc bash-completion
+util-linux clang-format clang-tidy curl clang-14 libclang-rt-14-dev mandoc bash-completion
 dpkg-dev file ca-certificates"
 
 missing=""

@@ -58,7 +58,7 @@ class HostileServer : public ::testing::Test {
 
 // A server that publishes one hazard database as file and answers its
 // download with release.
-scriptedServer publishing(const std::string& file, scriptedReply release) {
+scriptedServer publishing(const std::string& file, const scriptedReply& release) {
   const std::string index = R"({"database": [{"date": "2026-12-01", "file": ")" + file + "\"}]}";
   return scriptedServer([index, release](const std::string& head) {
     return head.starts_with(kIndexRequest) ? okReply(index) : release;

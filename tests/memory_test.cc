@@ -19,7 +19,7 @@ namespace {
 using namespace kyp::testing;
 
 TEST(Memory, BundleLargerThanMemoryFailsBeforeThePort) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KYP_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   tempDir dir;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,33 @@ std::vector<std::string> entries(const std::string& dir) {
   return names;
 }
 
+// Notes whatever is made in a directory while it lives, even where it is gone
+// again by the time anyone looks.
+class creationWatch {
+ public:
+  explicit creationWatch(const std::string& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~creationWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  creationWatch(const creationWatch&) = delete;
+  creationWatch& operator=(const creationWatch&) = delete;
+
+  bool watching() const { return fd_ >= 0; }
+  // Whether anything was made in the directory so far.
+  bool sawCreation() const {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
 class UpdateRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +92,7 @@ class UpdateRun : public ::testing::Test {
 
   // Copies the built updater into dir; gives its path.
   std::string installUpdater(const std::string& dir) {
-    const std::string exe = dir + "/kyp-update";
+    std::string exe = dir + "/kyp-update";
     fs::copy_file(builtProgram("kyp-update"), exe, fs::copy_options::overwrite_existing);
     fs::permissions(exe, fs::perms::owner_all);
     updater_ = exe;
@@ -150,14 +179,16 @@ TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
 }
 
 // Local bundles win, chosen by name order; with both local the server is never
-// asked, so an unreachable one does no harm, and the scratch directory is still
-// made and removed.
+// asked, so an unreachable one does no harm, and nothing is made in TMPDIR,
+// not even for a while.
 TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   putLocal("kyp-db-9.kydb", sampleBytes(100, '9'));
   putLocal("kyp-db-10.kydb", sampleBytes(100, '1'));
   putLocal("old-kyp-fw-1.bin", sampleBytes(4097, 'o'));
   putLocal("kyp-fw-9.bin", sampleBytes(10, 'n'));
   putLocal("KYP-FW-99.BIN", "x");
+  const creationWatch tmpWatch(tmp());
+  ASSERT_TRUE(tmpWatch.watching());
 
   const processResult r = run(kUnreachable);
 
@@ -170,7 +201,7 @@ TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), sampleBytes(100, '9'));
   EXPECT_EQ(sim_.bundle(2), sampleBytes(4097, 'o'));
-  EXPECT_TRUE(entries(tmp()).empty());
+  EXPECT_FALSE(tmpWatch.sawCreation());
 }
 
 // With one kind local and the other published, the local bundle is sent even

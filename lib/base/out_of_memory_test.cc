@@ -9,11 +9,14 @@ namespace kyp {
 namespace {
 
 volatile size_t hugeSize = size_t{1} << 62;
+// Where the allocations' addresses go: an allocation that nothing can see may
+// be left out altogether (clang does so at -O2), and would then never fail.
+char* volatile seen = nullptr;
 
 // A failed allocation anywhere ends the process with one line and status 1,
 // not with an abort; where failures are asked to throw, they are caught.
 TEST(OutOfMemoryDeathTest, EndsWithOneLine) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KYP_ASAN
   GTEST_SKIP() << "AddressSanitizer's allocator reports a failed allocation itself";
 #endif
   EXPECT_EXIT(
@@ -22,13 +25,13 @@ TEST(OutOfMemoryDeathTest, EndsWithOneLine) {
         {
           const allocationFailuresThrow throwing;
           try {
-            std::make_unique<char[]>(hugeSize);
+            seen = std::make_unique<char[]>(hugeSize).get();
           } catch (const std::bad_alloc&) {
             // Reported by the caller as its own error.
           }
         }
         auto never = std::make_unique<char[]>(hugeSize);
-        never[0] = 1;
+        seen = never.get();
       },
       ::testing::ExitedWithCode(1), "^error: out of memory\n$");
 }

@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   kyp::endOnAllocationFailure();
   kyp::cleanUpOnInterrupt();
-  const kyp::options opts = kyp::parseCommandLine(argc, argv);
+  const kyp::commandLine line = kyp::parseCommandLine(argc, argv);
+  if (line.ExitStatus >= 0) {
+    kyp::writeErr(line.ErrText);
+    return line.ExitStatus;
+  }
+  const kyp::options& opts = line.Opts;
   kyp::printOut("Quorvel KYP updater\n");
   const std::string port = settlePort(opts.port);
   kyp::printOut("device port: %s\n", port);

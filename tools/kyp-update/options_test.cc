@@ -7,93 +7,82 @@
 namespace kyp {
 namespace {
 
+enum outcome { proceed, help, bad };
+
 // Each row: the arguments after the program's name, and either the options
-// they leave or the outcome with its message.
-TEST(ParseArguments, FollowsTheScanningRules) {
+// they leave or the outcome with its message. Help and a bad command line
+// come with the status and the whole text that standard error will get.
+TEST(ParseCommandLine, FollowsTheScanningRules) {
   const std::string url = kDefaultBaseUrl;
+  const std::string usage = usageListing("./kyp-update");
   struct {
     const char* name;
-    std::vector<std::string_view> args;
-    int kind;
+    std::vector<const char*> args;
+    outcome kind;
     std::string message;
     options want;
   } cases[] = {
-      {"nothing", {}, parseOutcome::proceed, "", {"", "", url}},
-      {"value in next argument",
-       {"-port", "/dev/ttyACM0"},
-       parseOutcome::proceed,
-       "",
-       {"/dev/ttyACM0", "", url}},
-      {"two dashes and =",
-       {"--port=/dev/ttyACM0"},
-       parseOutcome::proceed,
-       "",
-       {"/dev/ttyACM0", "", url}},
-      {"value with further =",
-       {"-url=http://h/a=b"},
-       parseOutcome::proceed,
-       "",
-       {"", "", "http://h/a=b"}},
+      {"nothing", {}, proceed, "", {"", "", url}},
+      {"value in next argument", {"-port", "/dev/ttyACM0"}, proceed, "", {"/dev/ttyACM0", "", url}},
+      {"two dashes and =", {"--port=/dev/ttyACM0"}, proceed, "", {"/dev/ttyACM0", "", url}},
+      {"value with further =", {"-url=http://h/a=b"}, proceed, "", {"", "", "http://h/a=b"}},
       {"next argument taken whatever it holds",
        {"-port", "-file"},
-       parseOutcome::proceed,
+       proceed,
        "",
        {"-file", "", url}},
-      {"empty after =", {"-port=", "-url="}, parseOutcome::proceed, "", {"", "", ""}},
-      {"empty next argument", {"-port", ""}, parseOutcome::proceed, "", {"", "", url}},
-      {"later replaces earlier",
-       {"-port", "a", "-port", "b"},
-       parseOutcome::proceed,
-       "",
-       {"b", "", url}},
-      {"positional stops the scan",
-       {"x", "-port", "/dev/ttyUSB0"},
-       parseOutcome::proceed,
-       "",
-       {"", "", url}},
-      {"positional is ignored", {"/dev/ttyUSB0"}, parseOutcome::proceed, "", {"", "", url}},
-      {"lone dash stops", {"-", "-x"}, parseOutcome::proceed, "", {"", "", url}},
+      {"empty after =", {"-port=", "-url="}, proceed, "", {"", "", ""}},
+      {"empty next argument", {"-port", ""}, proceed, "", {"", "", url}},
+      {"later replaces earlier", {"-port", "a", "-port", "b"}, proceed, "", {"b", "", url}},
+      {"positional stops the scan", {"x", "-port", "/dev/ttyUSB0"}, proceed, "", {"", "", url}},
+      {"positional is ignored", {"/dev/ttyUSB0"}, proceed, "", {"", "", url}},
+      {"lone dash stops", {"-", "-x"}, proceed, "", {"", "", url}},
       {"double dash stops and is dropped",
        {"-file", "b", "--", "-port", "p"},
-       parseOutcome::proceed,
+       proceed,
        "",
        {"", "b", url}},
-      {"empty argument stops", {"", "-x"}, parseOutcome::proceed, "", {"", "", url}},
-      {"-h", {"-h"}, parseOutcome::help, "", {}},
-      {"-help", {"-help"}, parseOutcome::help, "", {}},
-      {"--help", {"--help"}, parseOutcome::help, "", {}},
-      {"-help=x after other options", {"-port", "p", "-help=x"}, parseOutcome::help, "", {}},
-      {"undefined", {"-x"}, parseOutcome::bad, "flag provided but not defined: -x", {}},
-      {"undefined with value",
-       {"--x=1"},
-       parseOutcome::bad,
-       "flag provided but not defined: -x",
-       {}},
-      {"case matters",
-       {"-Port", "p"},
-       parseOutcome::bad,
-       "flag provided but not defined: -Port",
-       {}},
-      {"missing value", {"-port"}, parseOutcome::bad, "flag needs an argument: -port", {}},
-      {"three dashes", {"---port"}, parseOutcome::bad, "bad flag syntax: ---port", {}},
-      {"name empty before =", {"-=x"}, parseOutcome::bad, "bad flag syntax: -=x", {}},
-      {"two dashes then =", {"--=x"}, parseOutcome::bad, "bad flag syntax: --=x", {}},
+      {"empty argument stops", {"", "-x"}, proceed, "", {"", "", url}},
+      {"-h", {"-h"}, help, "", {}},
+      {"-help", {"-help"}, help, "", {}},
+      {"--help", {"--help"}, help, "", {}},
+      {"-help=x after other options", {"-port", "p", "-help=x"}, help, "", {}},
+      {"undefined", {"-x"}, bad, "flag provided but not defined: -x", {}},
+      {"undefined with value", {"--x=1"}, bad, "flag provided but not defined: -x", {}},
+      {"case matters", {"-Port", "p"}, bad, "flag provided but not defined: -Port", {}},
+      {"missing value", {"-port"}, bad, "flag needs an argument: -port", {}},
+      {"three dashes", {"---port"}, bad, "bad flag syntax: ---port", {}},
+      {"name empty before =", {"-=x"}, bad, "bad flag syntax: -=x", {}},
+      {"two dashes then =", {"--=x"}, bad, "bad flag syntax: --=x", {}},
       {"undefined even last",
        {"-port", "p", "-nope"},
-       parseOutcome::bad,
+       bad,
        "flag provided but not defined: -nope",
        {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    options got = defaultOptions();
-    const parseOutcome outcome = parseArguments(c.args, got);
-    EXPECT_EQ(outcome.kind, c.kind);
-    EXPECT_EQ(outcome.message, c.message);
-    if (c.kind != parseOutcome::proceed) continue;
-    EXPECT_EQ(got.port, c.want.port);
-    EXPECT_EQ(got.file, c.want.file);
-    EXPECT_EQ(got.url, c.want.url);
+    std::vector<const char*> argv{"./kyp-update"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    const commandLine got = parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+    switch (c.kind) {
+      case proceed:
+        EXPECT_EQ(got.ExitStatus, -1);
+        EXPECT_EQ(got.ErrText, "");
+        EXPECT_EQ(got.Opts.port, c.want.port);
+        EXPECT_EQ(got.Opts.file, c.want.file);
+        EXPECT_EQ(got.Opts.url, c.want.url);
+        break;
+      case help:
+        EXPECT_EQ(got.ExitStatus, 0);
+        EXPECT_EQ(got.ErrText, usage);
+        break;
+      case bad:
+        EXPECT_EQ(got.ExitStatus, 2);
+        EXPECT_EQ(got.ErrText, c.message + "\n" + usage);
+        break;
+    }
   }
 }
 

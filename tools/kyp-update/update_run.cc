@@ -65,14 +65,36 @@ void printDownloadSource(const localBundles& found, const std::string& baseUrl) 
   printOut("  no update files found — downloading the latest from %s\n", shown);
 }
 
+// The scratch directory, made at the first download: a run that finds every
+// bundle next to the updater leaves nothing in the temporary directory.
+class scratchSpace {
+ public:
+  // The directory, made on the first call; ends the process through fatalf
+  // where it can't be made.
+  const std::string& path() {
+    if (!path_.empty()) return path_;
+    // Without a scratch directory the working directory would be the place at
+    // hand, but it is the user's: a download there could overwrite one of their
+    // files under a name the server chose, and would stay behind after the run.
+    result<std::string> made = makeScratchDir();
+    if (!made.ok()) fatalf("download: %v", made.err());
+    path_ = std::move(made.value());
+    return path_;
+  }
+
+  // Removes the directory, where one was made.
+  void remove() {
+    if (!path_.empty()) removeTree(path_);
+  }
+
+ private:
+  std::string path_;
+};
+
 // Ends the process through fatalf where the download fails.
 std::string downloadToScratch(httpClient& client, const std::string& baseUrl, const release& latest,
-                              const result<std::string>& scratch) {
-  // Without a scratch directory the working directory would be the place at
-  // hand, but it is the user's: a download there could overwrite one of their
-  // files under a name the server chose, and would stay behind after the run.
-  if (!scratch.ok()) fatalf("download: %v", scratch.err());
-  result<std::string> path = download(client, baseUrl, latest.File, scratch.value());
+                              scratchSpace& scratch) {
+  result<std::string> path = download(client, baseUrl, latest.File, scratch.path());
   if (!path.ok()) fatalf("download: %v", path.err());
   return path.value();
 }
@@ -99,7 +121,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
     printDownloadSource(found, baseUrl);
     fetchReleasesOrDie(client, baseUrl, index);
   }
-  const result<std::string> scratch = makeScratchDir();
+  scratchSpace scratch;
 
   int sent = 0;
   for (size_t i = 0; i < std::size(kKinds); ++i) {
@@ -122,7 +144,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   } else {
     printOut("no updates published yet — nothing to do.\n");
   }
-  if (scratch.ok()) removeTree(scratch.value());
+  scratch.remove();
 }
 
 }  // namespace kyp

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "monotonic_clock.h"
+#include "device/monotonic_clock.h"
 
 namespace kyp {
 

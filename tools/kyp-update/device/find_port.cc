@@ -1,4 +1,4 @@
-#include "find_port.h"
+#include "device/find_port.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "port_calls.h"
+#include "device/port_calls.h"
 
 namespace kyp {
 

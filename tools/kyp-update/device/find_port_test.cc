@@ -1,19 +1,28 @@
-#include "find_port.h"
+#include "device/find_port.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "device/testing/pty_pair.h"
+#include "device/testing/recording_port_calls.h"
 #include "support/fd_count.h"
 #include "support/temp_dir.h"
-#include "testing/pty_pair.h"
-#include "testing/recording_port_calls.h"
 
 namespace kyp {
 namespace {
+
+// Field by field: a termios has padding, whose bytes say nothing.
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_line == b.c_line &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
 
 // Names are matched anywhere, directories are passed over, and ttyS/ttyHS
 // nodes are listed only where they answer as terminals; the order is the
@@ -46,7 +55,7 @@ TEST(ListSerialPorts, NamesKindsAndProbes) {
   EXPECT_EQ(testing::openDescriptors(), descriptors);
   termios after{};
   ASSERT_EQ(tcgetattr(pty.terminal(), &after), 0);
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_TRUE(sameSettings(before, after));
   EXPECT_EQ(pty.receive(1, std::chrono::milliseconds(50)), "");
 }
 

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "device/line_reader.h"
 
 #include <algorithm>
 #include <span>

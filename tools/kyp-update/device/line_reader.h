@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "byte_input.h"
+#include "device/byte_input.h"
 
 namespace kyp {
 

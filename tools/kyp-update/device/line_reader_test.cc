@@ -1,12 +1,12 @@
-#include "line_reader.h"
+#include "device/line_reader.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "serial_port.h"
-#include "testing/pty_pair.h"
-#include "testing/scripted_source.h"
+#include "device/serial_port.h"
+#include "device/testing/pty_pair.h"
+#include "device/testing/scripted_source.h"
 
 namespace kyp {
 namespace {

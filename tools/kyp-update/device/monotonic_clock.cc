@@ -1,4 +1,4 @@
-#include "monotonic_clock.h"
+#include "device/monotonic_clock.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "port_calls.h"
+#include "device/port_calls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

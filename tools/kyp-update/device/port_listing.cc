@@ -15,7 +15,7 @@
 #include "base/format.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
-#include "find_port.h"
+#include "device/find_port.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "serial_port.h"
+#include "device/serial_port.h"
 
 #include <cerrno>
 #include <utility>
@@ -14,8 +14,8 @@
 #include "base/interrupts.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
-#include "deadline.h"
-#include "monotonic_clock.h"
+#include "device/deadline.h"
+#include "device/monotonic_clock.h"
 
 namespace kyp {
 namespace {

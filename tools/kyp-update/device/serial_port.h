@@ -9,8 +9,8 @@
 
 #include "base/error.h"
 #include "base/unique_fd.h"
-#include "byte_input.h"
-#include "port_calls.h"
+#include "device/byte_input.h"
+#include "device/port_calls.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "serial_port.h"
+#include "device/serial_port.h"
 
 #include <chrono>
 #include <thread>
@@ -8,10 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "device/testing/pty_pair.h"
 #include "support/fd_count.h"
 #include "support/privilege.h"
 #include "support/temp_dir.h"
-#include "testing/pty_pair.h"
 
 namespace kyp {
 namespace {

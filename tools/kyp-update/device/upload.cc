@@ -1,4 +1,4 @@
-#include "upload.h"
+#include "device/upload.h"
 
 #include <charconv>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/read_file.h"
-#include "line_reader.h"
-#include "serial_port.h"
-#include "wait_line.h"
+#include "device/line_reader.h"
+#include "device/serial_port.h"
+#include "device/wait_line.h"
 
 namespace kyp {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "monotonic_clock.h"
-#include "port_calls.h"
+#include "device/monotonic_clock.h"
+#include "device/port_calls.h"
 
 namespace kyp {
 

@@ -1,17 +1,17 @@
-#include "upload.h"
+#include "device/upload.h"
 
 #include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "device/testing/pty_pair.h"
+#include "device/testing/recording_port_calls.h"
+#include "device/testing/test_clock.h"
 #include "support/fd_count.h"
 #include "support/sample_bytes.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
-#include "testing/pty_pair.h"
-#include "testing/recording_port_calls.h"
-#include "testing/test_clock.h"
 
 namespace kyp {
 namespace {

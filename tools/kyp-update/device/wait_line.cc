@@ -1,9 +1,9 @@
-#include "wait_line.h"
+#include "device/wait_line.h"
 
 #include "base/escape.h"
 #include "base/format.h"
 #include "base/text.h"
-#include "deadline.h"
+#include "device/deadline.h"
 
 namespace kyp {
 namespace {

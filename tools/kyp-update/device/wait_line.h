@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "line_reader.h"
-#include "monotonic_clock.h"
+#include "device/line_reader.h"
+#include "device/monotonic_clock.h"
 
 namespace kyp {
 

@@ -1,9 +1,9 @@
-#include "wait_line.h"
+#include "device/wait_line.h"
 
 #include <gtest/gtest.h>
 
-#include "testing/scripted_source.h"
-#include "testing/test_clock.h"
+#include "device/testing/scripted_source.h"
+#include "device/testing/test_clock.h"
 
 namespace kyp {
 namespace {

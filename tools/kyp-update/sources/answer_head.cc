@@ -1,4 +1,4 @@
-#include "answer_head.h"
+#include "sources/answer_head.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "body_buffer.h"
+#include "sources/body_buffer.h"
 
 #include <new>
 

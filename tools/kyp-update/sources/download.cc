@@ -1,4 +1,4 @@
-#include "download.h"
+#include "sources/download.h"
 
 #include <cerrno>
 
@@ -11,7 +11,7 @@
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "base/write_all.h"
-#include "http_address.h"
+#include "sources/http_address.h"
 
 namespace kyp {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "http_client.h"
+#include "sources/http_client.h"
 
 namespace kyp {
 

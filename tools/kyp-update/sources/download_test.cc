@@ -1,4 +1,4 @@
-#include "download.h"
+#include "sources/download.h"
 
 #include <filesystem>
 

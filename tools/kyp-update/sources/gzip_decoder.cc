@@ -1,4 +1,4 @@
-#include "gzip_decoder.h"
+#include "sources/gzip_decoder.h"
 
 #include <algorithm>
 #include <cstdint>

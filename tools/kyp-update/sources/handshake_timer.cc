@@ -1,4 +1,4 @@
-#include "handshake_timer.h"
+#include "sources/handshake_timer.h"
 
 namespace kyp {
 namespace {

@@ -1,4 +1,4 @@
-#include "http_address.h"
+#include "sources/http_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "sources/http_client.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,17 +14,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "answer_head.h"
 #include "base/format.h"
 #include "base/out_of_memory.h"
 #include "base/system_error.h"
 #include "base/text.h"
-#include "body_buffer.h"
 #include "build_config.h"
-#include "gzip_decoder.h"
-#include "handshake_timer.h"
-#include "http_address.h"
-#include "proxy_settings.h"
+#include "sources/answer_head.h"
+#include "sources/body_buffer.h"
+#include "sources/gzip_decoder.h"
+#include "sources/handshake_timer.h"
+#include "sources/http_address.h"
+#include "sources/proxy_settings.h"
 
 namespace kyp {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "byte_source.h"
+#include "sources/byte_source.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "sources/http_client.h"
 
 #include <cstdlib>
 #include <optional>
@@ -259,7 +259,7 @@ TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
 // one network read: they come out whole, in pieces that keep memory flat.
 TEST(HttpClient, AThousandfoldCompressedBodyComesInBoundedPieces) {
   constexpr size_t kSize = size_t{100} << 20;
-  const scriptedReply reply = encoded("gzip", testing::gzipped(std::string(kSize, 'k')));
+  scriptedReply reply = encoded("gzip", testing::gzipped(std::string(kSize, 'k')));
   scriptedServer server([&reply](const std::string&) { return reply; });
   httpClient client;
   result<httpBody> r = client.get(server.url() + "/x");

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "json_syntax_error.h"
+#include "sources/json_syntax_error.h"
 
 namespace kyp {
 

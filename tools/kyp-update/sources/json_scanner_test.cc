@@ -1,4 +1,4 @@
-#include "json_scanner.h"
+#include "sources/json_scanner.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "json_syntax_error.h"
+#include "sources/json_syntax_error.h"
 
 #include <string>
 

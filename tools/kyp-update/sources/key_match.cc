@@ -1,4 +1,4 @@
-#include "key_match.h"
+#include "sources/key_match.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "releases.h"
+#include "sources/releases.h"
 
 #include <gtest/gtest.h>
 

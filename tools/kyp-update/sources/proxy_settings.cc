@@ -1,4 +1,4 @@
-#include "proxy_settings.h"
+#include "sources/proxy_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 
 #include "base/format.h"
 #include "base/text.h"
-#include "http_address.h"
+#include "sources/http_address.h"
 
 namespace kyp {
 namespace {

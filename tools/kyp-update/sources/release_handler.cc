@@ -1,4 +1,4 @@
-#include "release_handler.h"
+#include "sources/release_handler.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/format.h"
-#include "key_match.h"
-#include "utf8_repair.h"
+#include "sources/key_match.h"
+#include "sources/utf8_repair.h"
 
 namespace kyp {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "base/error.h"
-#include "json_scanner.h"
-#include "releases.h"
-#include "utf8_repair.h"
+#include "sources/json_scanner.h"
+#include "sources/releases.h"
+#include "sources/utf8_repair.h"
 
 namespace kyp {
 

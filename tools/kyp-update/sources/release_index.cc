@@ -1,9 +1,9 @@
-#include "release_index.h"
+#include "sources/release_index.h"
 
 #include "base/console.h"
 #include "base/format.h"
-#include "http_address.h"
-#include "release_reader.h"
+#include "sources/http_address.h"
+#include "sources/release_reader.h"
 
 namespace kyp {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "http_client.h"
-#include "releases.h"
+#include "sources/http_client.h"
+#include "sources/releases.h"
 
 namespace kyp {
 

@@ -1,4 +1,4 @@
-#include "release_index.h"
+#include "sources/release_index.h"
 
 #include <chrono>
 #include <thread>
@@ -30,7 +30,7 @@ scriptedReply withStatus(int status, const std::string& body) {
 // the answer has gone out; after a few seconds, whatever it holds.
 std::string logOnceWritten(const nginxServer& server, const std::string& line) {
   for (int waited = 0; waited < 5000; waited += 10) {
-    const std::string log = server.accessLog();
+    std::string log = server.accessLog();
     if (log.find(line) != std::string::npos) return log;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -70,7 +70,7 @@ TEST(LoadReleases, ReturnsOnceTheIndexIsReadThoughTheServerStalls) {
 }
 
 TEST(LoadReleases, FailsWithALineForTheUser) {
-  const auto answering = [](scriptedReply reply) {
+  const auto answering = [](const scriptedReply& reply) {
     return [reply](const std::string&) { return reply; };
   };
   scriptedServer empty(answering(withStatus(200, "")));

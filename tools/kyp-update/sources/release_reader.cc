@@ -1,7 +1,7 @@
-#include "release_reader.h"
+#include "sources/release_reader.h"
 
-#include "json_scanner.h"
-#include "release_handler.h"
+#include "sources/json_scanner.h"
+#include "sources/release_handler.h"
 
 namespace kyp {
 

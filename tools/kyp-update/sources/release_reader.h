@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/error.h"
-#include "byte_source.h"
-#include "releases.h"
+#include "sources/byte_source.h"
+#include "sources/releases.h"
 
 namespace kyp {
 

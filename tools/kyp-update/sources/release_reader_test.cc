@@ -1,4 +1,4 @@
-#include "release_reader.h"
+#include "sources/release_reader.h"
 
 #include <gtest/gtest.h>
 

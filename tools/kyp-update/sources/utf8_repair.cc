@@ -1,4 +1,4 @@
-#include "utf8_repair.h"
+#include "sources/utf8_repair.h"
 
 #include <algorithm>
 #include <string_view>

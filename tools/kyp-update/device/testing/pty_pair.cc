@@ -1,4 +1,4 @@
-#include "pty_pair.h"
+#include "device/testing/pty_pair.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/byte_input.h"
-#include "test_clock.h"
+#include "device/testing/test_clock.h"
 
 namespace kyp::testing {
 
