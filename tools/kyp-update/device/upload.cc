@@ -50,12 +50,12 @@ error handshake(serialPort& port, lineReader& reader, int64_t size, monotonicClo
   return last;
 }
 
-error stream(serialPort& port, std::string_view data) {
+error stream(serialPort& port, std::string_view data, uploadObserver& observer) {
   const int64_t size = static_cast<int64_t>(data.size());
   for (size_t offset = 0; offset < data.size(); offset += kChunkSize) {
     const std::string_view chunk = data.substr(offset, kChunkSize);
     if (error err = port.write(chunk)) return err;
-    printProgress(static_cast<int64_t>(offset + chunk.size()), size);
+    observer.progress(static_cast<int64_t>(offset + chunk.size()), size);
   }
   return {};
 }
@@ -66,7 +66,24 @@ std::string_view acceptanceNote(std::string_view line) {
   return line;
 }
 
+class consoleObserver final : public uploadObserver {
+ public:
+  void sending(std::string_view name, int64_t size) override {
+    printOut("  sending %s (%d KB)…\n", controlEscaped(name), size / 1024);
+  }
+  void progress(int64_t sent, int64_t size) override { printProgress(sent, size); }
+  void dataSent() override { writeOut("\n"); }
+  void accepted(std::string_view note) override {
+    printOut("  device accepted (%s); restarting\n", controlEscaped(note));
+  }
+};
+
 }  // namespace
+
+uploadObserver& consoleUploadObserver() {
+  static consoleObserver observer;
+  return observer;
+}
 
 error send(const std::string& portPath, const std::string& bundlePath) {
   return send(portPath, bundlePath, steadyClock());
@@ -74,6 +91,11 @@ error send(const std::string& portPath, const std::string& bundlePath) {
 
 error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
            portCalls& calls) {
+  return send(portPath, bundlePath, consoleUploadObserver(), clock, calls);
+}
+
+error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
+           monotonicClock& clock, portCalls& calls) {
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
@@ -91,15 +113,14 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 
   // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
   clock.sleep(kSettlePause);
-  printOut("  sending %s (%d KB)…\n", controlEscaped(baseName(bundlePath)), size / 1024);
+  observer.sending(baseName(bundlePath), size);
   if (error err = handshake(port, reader, size, clock)) return err;
-  if (error err = stream(port, data)) return err;
-  writeOut("\n");
+  if (error err = stream(port, data, observer)) return err;
+  observer.dataSent();
 
   result<std::string> accepted = waitLine(reader, "#KYPOK", kAcceptLimit, clock);
   if (!accepted.ok()) return accepted.err();
-  printOut("  device accepted (%s); restarting\n",
-           controlEscaped(acceptanceNote(accepted.value())));
+  observer.accepted(acceptanceNote(accepted.value()));
   return {};
 }
 
