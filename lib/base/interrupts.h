@@ -13,18 +13,29 @@ namespace kyp {
 // process started (as under nohup) stays ignored. Call once, at start.
 void cleanUpOnInterrupt();
 
-// The terminal that an interrupt gives back: its saved line settings are
+// What an interrupt undoes is kept in one table, registered by whoever opens
+// or makes it and forgotten at its normal end; the signal path and
+// undoAllAndEnd run the same signal-safe code over it. Registrations may come
+// from several threads at once.
+
+// A terminal that an interrupt gives back: its saved line settings are
 // written back, its exclusive use is given up and fd is closed (which also
-// drops a lock held on it). One at a time; a later call replaces the earlier.
+// drops a lock held on it). A later call for the same fd replaces the earlier.
+// Up to 1024 at once; beyond that a terminal is not registered.
 void giveBackOnInterrupt(int fd, const termios& saved);
-// Forgets fd, where it is the registered terminal.
+// Forgets fd, where it is a registered terminal.
 void forgetTerminal(int fd);
 
-// The directory that an interrupt removes with everything in it. One at a
-// time; a path too long to keep is not registered.
+// A directory that an interrupt removes with everything in it. Up to 16 at
+// once; a path too long to keep is not registered.
 void removeOnInterrupt(const std::string& dir);
-// Forgets dir, where it is the registered directory.
+// Forgets dir, where it is a registered directory.
 void forgetDirectory(const std::string& dir);
+
+// For a program that takes its signals itself (with signalfd) rather than
+// through cleanUpOnInterrupt: gives back every registered terminal, removes
+// every registered directory, and ends the process as killed by sig.
+[[noreturn]] void undoAllAndEnd(int sig);
 
 // Holds the three signals back while it lives, for steps that an interrupt
 // must not find half done; a signal that comes meanwhile is acted on after.
