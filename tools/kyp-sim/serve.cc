@@ -20,6 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The host has read the acceptance long before this: the side closes after it.
+constexpr auto kAwayGrace = 300ms;
+
 unique_fd stopSignals() {
   sigset_t set;
   ::sigemptyset(&set);
@@ -74,10 +77,12 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
   const unique_fd opens = watchOpens(port.devicePath());
   inboundLine in(options.Baud);
   simClock::time_point nextChat = simClock::now() + 1s;
+  std::optional<simClock::time_point> awayAt;  // when a device gone for its restart closes
   for (;;) {
     const simClock::time_point now = simClock::now();
     flushDue(dev, port.master(), now, log);
-    if (dev.unplugged()) {
+    if (dev.away() && dev.outbox().empty() && !awayAt) awayAt = now + kAwayGrace;
+    if (dev.unplugged() && (!dev.away() || (awayAt && *awayAt <= now))) {
       port.unplug();
       return;
     }
@@ -94,6 +99,7 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
     }
     std::optional<simClock::time_point> wake =
         listening ? in.nextArrival() : dev.outbox().front().Due;
+    if (awayAt) wake = awayAt;
     if (options.Chatty) wake = std::min(wake.value_or(nextChat), nextChat);
 
     struct pollfd fds[] = {{signals.get(), POLLIN, 0},

@@ -27,6 +27,12 @@ struct simOptions {
                                        // before it unanswered; 0 never
   int64_t UnplugAfter = -1;            // its side closes after this many data bytes; -1 never
   bool UnplugAtAcceptance = false;     // its side closes after the last data byte, unanswered
+  std::string Tree;                    // links in Tree/serial/by-path and by-id; "" for none
+  std::string Slot = "usb-0:1";        // the by-path link's name
+  std::string Id;                      // the by-id link's name; "" for none
+  std::chrono::milliseconds ComeBack{-1};  // after each acceptance: gone, back as a new node
+                                           // this much later; negative stays
+  std::string ComeBackAs;                  // the by-id name it comes back with; "" keeps Id
 };
 
 // Parses the arguments after the program's name. Ends the process after the
