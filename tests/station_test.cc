@@ -3,16 +3,23 @@
 // local or published by nginx, and the station's standard output read as its
 // JSON events.
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include "support/nginx_server.h"
+#include "support/privilege.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/simulator.h"
@@ -22,6 +29,28 @@ namespace kyp::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The line settings of the terminal at path, as one comparable text.
+std::string lineSettings(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios tio{};
+  const bool got = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!got) return "unreadable";
+  return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " +
+         std::to_string(tio.c_cflag) + " " + std::to_string(tio.c_lflag) + " " +
+         std::string(reinterpret_cast<const char*>(tio.c_cc), NCCS);
+}
+
+template <class Condition>
+bool waitFor(Condition done) {
+  for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(20ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
 
 struct event {
   std::string Slot, Device, Event, Kind, Error;
@@ -215,6 +244,122 @@ TEST_F(Station, RefusesADownloadThatTheIndexContradicts) {
   for (const auto& e : fs::directory_iterator(work_.path())) {
     EXPECT_EQ(e.path().filename().string().rfind("kyp-update", 0), std::string::npos);
   }
+}
+
+// SIGINT in the middle of the transfers: once, the bundles on the wire finish,
+// no further bundle is begun, and the summary closes the run; twice, the
+// transfers are cut off and the process ends by the signal. Either way every
+// port is given back as it was found.
+TEST_F(Station, StopsOnSignals) {
+  struct {
+    const char* name;
+    int signals;
+    int status;
+  } cases[] = {{"once", 1, 1}, {"twice", 2, 128 + SIGINT}};
+  writeFile(work_ / "bundles/kyp-db-1.kydb", sampleBytes(64 * 1024, 'd'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::signal(SIGINT, SIG_DFL);
+    std::map<std::string, std::string> settings;
+    for (const char* slot : {"a", "b"})
+      settings[slot] =
+          lineSettings(plug(slot, std::string("KYP") + slot, {"-baud", "115200"}).port());
+    childProcess run(unprivileged(
+        {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"}));
+    ASSERT_TRUE(waitFor([&] {
+      return !sims_["a"]->events("data-begin").empty() && !sims_["b"]->events("data-begin").empty();
+    }));
+    for (int i = 0; i < c.signals; ++i) {
+      ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+      std::this_thread::sleep_for(100ms);
+    }
+    std::string out;
+    for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
+    EXPECT_EQ(run.stop(), c.status);
+    int done = -1, failed = -1;
+    parseEvents(out, done, failed);
+    for (auto& [slot, sim] : sims_) {
+      SCOPED_TRACE(slot);
+      EXPECT_EQ(lineSettings(sim->port()), settings[slot]);
+      EXPECT_TRUE(ordinaryProcessCanOpen(sim->port()));
+      EXPECT_EQ(sim->bundle(1) == slurp(work_ / "bundles/kyp-db-1.kydb"), c.signals == 1);
+      EXPECT_FALSE(sim->hasBundle(2));
+    }
+    EXPECT_EQ(failed, c.signals == 1 ? 2 : -1);
+    sims_.clear();
+  }
+}
+
+// Reads the station's events until each of (slot, event name) has come,
+// keeping every line read in out; false where they don't all come in time.
+bool readUntil(childProcess& run, std::string& out,
+               std::vector<std::pair<std::string, std::string>> awaited) {
+  for (std::string line; !awaited.empty() && !(line = run.readLine(30s)).empty();) {
+    out += line + "\n";
+    std::erase_if(awaited, [&](const auto& a) {
+      return line.find("\"slot\": \"" + a.first + "\"") != std::string::npos &&
+             line.find("\"event\": \"" + a.second + "\"") != std::string::npos;
+    });
+  }
+  return awaited.empty();
+}
+
+// A device is updated once per run: plugged in again it is left alone, by its
+// identity where it has one, else by its slot until that has been empty for
+// 10 s; another device on the same slot is updated.
+TEST_F(Station, UpdatesEachDeviceOnce) {
+  plug("a", "KYP1");
+  plug("n", "");
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}, {"n", "done"}}));
+
+  for (const char* slot : {"a", "n"}) {
+    sims_.erase(slot);
+    ASSERT_TRUE(readUntil(run, out, {{slot, "gone"}}));
+  }
+  plug("a", "KYP1");
+  plug("n", "");
+  std::this_thread::sleep_for(1s);
+  sims_.erase("a");
+  sims_.erase("n");
+  const auto nGone = std::chrono::steady_clock::now();
+  plug("a", "KYP2");
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}}));
+  std::this_thread::sleep_until(nGone + 10500ms);
+  plug("n", "");
+  ASSERT_TRUE(readUntil(run, out, {{"n", "done"}}));
+
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(failed, 0);
+  std::vector<std::string> found;
+  for (const event& e : events) {
+    if (e.Event == "found") found.push_back(e.Slot + " " + e.Device);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a KYP1", "n null", "a KYP2", "n null"}));
+}
+
+// With -jobs 1 the second device waits for the first to be done.
+TEST_F(Station, JobsLimitTheDevicesAtOnce) {
+  plug("a", "KYP1");
+  plug("b", "KYP2");
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json", "-jobs", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 2);
+  std::vector<std::string> order;
+  for (const event& e : events) {
+    if (e.Event == "sending" || e.Event == "done") order.push_back(e.Slot + " " + e.Event);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a sending", "a sending", "a done", "b sending",
+                                             "b sending", "b done"}));
 }
 
 TEST_F(Station, ExitStatusesOfTheCommandLine) {
