@@ -36,12 +36,16 @@ sigset_t interruptSignals() {
   return set;
 }
 
+// What undoing a terminal is, on the signal path and at its normal end alike.
+void giveBack(int fd, const termios& settings) {
+  (void)::tcsetattr(fd, TCSANOW, &settings);
+  (void)::ioctl(fd, TIOCNXCL);
+  (void)::close(fd);
+}
+
 void giveBackTerminals() {
   for (const terminal& t : terminals) {
-    if (t.Fd < 0) continue;
-    (void)::tcsetattr(t.Fd, TCSANOW, &t.Settings);
-    (void)::ioctl(t.Fd, TIOCNXCL);
-    (void)::close(t.Fd);
+    if (t.Fd >= 0) giveBack(t.Fd, t.Settings);
   }
 }
 
@@ -133,14 +137,6 @@ void giveBackOnInterrupt(int fd, const termios& saved) {
   free->Fd = fd;
 }
 
-void forgetTerminal(int fd) {
-  const interruptsHeld held;
-  const std::lock_guard lock(registrations);
-  for (terminal& t : terminals) {
-    if (t.Fd == fd) t.Fd = -1;
-  }
-}
-
 void removeOnInterrupt(const std::string& dir) {
   const interruptsHeld held;
   const std::lock_guard lock(registrations);
@@ -150,6 +146,24 @@ void removeOnInterrupt(const std::string& dir) {
     std::memcpy(entry, dir.c_str(), dir.size() + 1);
     return;
   }
+}
+
+void giveBackTerminal(int fd, const termios& saved) {
+  const interruptsHeld held;
+  const std::lock_guard lock(registrations);
+  for (terminal& t : terminals) {
+    if (t.Fd == fd) t.Fd = -1;
+  }
+  giveBack(fd, saved);
+}
+
+void removeDirectoryNow(const std::string& dir) {
+  const interruptsHeld held;
+  const std::lock_guard lock(registrations);
+  for (char* entry : directories) {
+    if (dir == entry) entry[0] = '\0';
+  }
+  removeDirectory(dir.c_str());
 }
 
 void forgetDirectory(const std::string& dir) {

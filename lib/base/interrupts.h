@@ -23,14 +23,18 @@ void cleanUpOnInterrupt();
 // drops a lock held on it). A later call for the same fd replaces the earlier.
 // Up to 1024 at once; beyond that a terminal is not registered.
 void giveBackOnInterrupt(int fd, const termios& saved);
-// Forgets fd, where it is a registered terminal.
-void forgetTerminal(int fd);
+// The normal end of a terminal, by the code an interrupt runs: forgets fd,
+// writes saved back, gives up the exclusive use and closes fd.
+void giveBackTerminal(int fd, const termios& saved);
 
 // A directory that an interrupt removes with everything in it. Up to 16 at
 // once; a path too long to keep is not registered.
 void removeOnInterrupt(const std::string& dir);
 // Forgets dir, where it is a registered directory.
 void forgetDirectory(const std::string& dir);
+// The normal end of a directory, by the code an interrupt runs: forgets dir
+// and removes it with everything in it (16 levels deep), failures ignored.
+void removeDirectoryNow(const std::string& dir);
 
 // For a program that takes its signals itself (with signalfd) rather than
 // through cleanUpOnInterrupt: gives back every registered terminal, removes
