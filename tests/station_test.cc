@@ -102,6 +102,16 @@ const std::vector<std::string> kFullRoad = {"found",
                                             "restarting",
                                             "done"};
 
+// What kyp-update prints for a bundle of size bytes that the simulator accepts.
+std::string sent(const std::string& name, size_t size) {
+  std::string out = "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n";
+  for (size_t end = 4096; size > 0; end += 4096) {
+    out += "\r  " + std::to_string(std::min(end, size) * 100 / size) + "%";
+    if (end >= size) break;
+  }
+  return out + "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+}
+
 class Station : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,12 +154,26 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
   }
   plug("usb-0:2.1", "");  // no identity
 
-  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json"});
+  const processResult r =
+      station({"-dir", work_ / "bundles", "-once", "-json", "-log", work_ / "logs"});
 
   EXPECT_EQ(r.status, 0) << r.err;
   int done = -1, failed = -1;
   const std::vector<event> events = parseEvents(r.out, done, failed);
   EXPECT_EQ(done, 9);
+  // Each device's log holds what kyp-update would have printed for it.
+  const std::string log = "updating hazard database (local file)…\n" +
+                          sent("kyp-db-1.kydb", db_.size()) +
+                          "updating firmware (local file)…\n"
+                          "  waiting for the device to restart…\n" +
+                          sent("kyp-fw-1.bin", fw_.size()) +
+                          "all updates applied. Your KYP is restarting with the latest data.\n";
+  std::map<std::string, std::string> logs;
+  for (const auto& e : fs::directory_iterator(work_ / "logs")) {
+    const std::string name = e.path().filename();
+    logs[name.substr(name.find('-') + 1)] = slurp(e.path());
+  }
+  EXPECT_EQ(logs.size(), sims_.size());
   EXPECT_EQ(failed, 0);
   for (const auto& [slot, sim] : sims_) {
     SCOPED_TRACE(slot);
@@ -161,6 +185,7 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
     std::vector<std::string> steps = road(events, slot);
     if (!steps.empty() && steps.back() == "gone") steps.pop_back();
     EXPECT_EQ(steps, kFullRoad);
+    EXPECT_EQ(logs[slot + ".log"], log);
   }
   std::vector<int> percents;
   for (const event& e : events) {

@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "device/upload.h"
+#include "device_log.h"
 
 namespace kyp {
 namespace {
@@ -15,12 +16,15 @@ namespace {
 using clock = std::chrono::steady_clock;
 
 // Turns send's reports into progress events, one for each step of 10 percent.
+// and passes every report on to the log's observer.
 class progressEvents final : public uploadObserver {
  public:
-  progressEvents(std::function<void(stationEvent)> emit) : emit_(std::move(emit)) {}
+  progressEvents(std::function<void(stationEvent)> emit, uploadObserver& log)
+      : emit_(std::move(emit)), log_(log) {}
 
-  void sending(std::string_view, int64_t) override {}
+  void sending(std::string_view name, int64_t size) override { log_.sending(name, size); }
   void progress(int64_t sent, int64_t size) override {
+    log_.progress(sent, size);
     // Every step of 10 that this chunk crossed, so that readers see each one.
     const int reached = static_cast<int>(sent * 100 / size) / 10 * 10;
     for (; last_ + 10 <= reached; last_ += 10) {
@@ -29,13 +33,17 @@ class progressEvents final : public uploadObserver {
       emit_(std::move(e));
     }
   }
-  void dataSent() override {}
-  void accepted(std::string_view note) override { note_ = note; }
+  void dataSent() override { log_.dataSent(); }
+  void accepted(std::string_view note) override {
+    log_.accepted(note);
+    note_ = note;
+  }
 
   const std::string& note() const { return note_; }
 
  private:
   std::function<void(stationEvent)> emit_;
+  uploadObserver& log_;
   int last_ = 0;
   std::string note_;
 };
@@ -58,10 +66,12 @@ class job {
     sending.File = baseName(bundle.Path);
     sending.Size = bundle.Size;
     emit(std::move(sending));
-    progressEvents observer([&](stationEvent e) {
-      e.Kind = bundle.Kind;
-      emit(std::move(e));
-    });
+    progressEvents observer(
+        [&](stationEvent e) {
+          e.Kind = bundle.Kind;
+          emit(std::move(e));
+        },
+        *logLines_);
     if (error err = send(device_.Node, bundle.Path, observer)) return err;
     stationEvent accepted = makeEvent(eventKind::accepted, bundle.Kind);
     accepted.Note = observer.note();
@@ -101,10 +111,16 @@ class job {
                   std::chrono::duration_cast<std::chrono::seconds>(timing_.ComeBack).count());
   }
 
-  error run(const std::vector<settledBundle>& bundles) {
+  error run(const std::vector<settledBundle>& bundles, const std::string& logDir) {
+    result<deviceLog> opened =
+        deviceLog::open(logDir, device_.Slot, std::chrono::system_clock::now());
+    if (!opened.ok()) return errorf("log: %v", opened.err());
+    log_ = std::move(opened.value());
     for (size_t i = 0; i < bundles.size(); ++i) {
       current_ = bundles[i].Kind;
+      log_.write(format("updating %s (%s)…\n", bundles[i].Kind, controlEscaped(bundles[i].Source)));
       if (i > 0) {
+        log_.write("  waiting for the device to restart…\n");
         if (!pause(timing_.RestartPause)) return error("stopped before the next bundle");
         if (error err = awaitReturn()) return err;
       }
@@ -121,6 +137,9 @@ class job {
   const jobTiming& timing_;
 
  public:
+  deviceLog log_;
+  std::unique_ptr<uploadObserver> logLines_ =
+      textUploadObserver([this](std::string_view text) { log_.write(text); });
   std::string current_;  // the kind of the bundle being sent or awaited
 };
 
@@ -128,13 +147,15 @@ class job {
 
 void runDeviceJob(const std::string& dev, const slotDevice& device,
                   const std::vector<settledBundle>& bundles, const std::atomic<bool>& stopping,
-                  eventQueue& events, const jobTiming& timing) {
+                  eventQueue& events, const jobTiming& timing, const std::string& logDir) {
   job j(dev, device, stopping, events, timing);
-  if (error err = j.run(bundles)) {
+  if (error err = j.run(bundles, logDir)) {
+    j.log_.write(format("error: %s\n", err.text()));
     stationEvent failed = makeEvent(eventKind::failed, j.current_);
     failed.Error = err.text();
     j.emit(std::move(failed));
   } else {
+    j.log_.write("all updates applied. Your KYP is restarting with the latest data.\n");
     j.emit(makeEvent(eventKind::done));
   }
 }

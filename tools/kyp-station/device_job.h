@@ -21,9 +21,10 @@ struct jobTiming {
 // send, a pause for its restart between two, and before each bundle after the
 // first the same slot showing the same identity again (the device may come
 // back as a new node). Reports every step to events, ending with done or
-// failed. Once stopping is set, no further bundle is begun.
+// failed. Once stopping is set, no further bundle is begun. With a logDir,
+// the lines kyp-update would print for the device go to a deviceLog there.
 void runDeviceJob(const std::string& dev, const slotDevice& device,
                   const std::vector<settledBundle>& bundles, const std::atomic<bool>& stopping,
-                  eventQueue& events, const jobTiming& timing = {});
+                  eventQueue& events, const jobTiming& timing, const std::string& logDir);
 
 }  // namespace kyp

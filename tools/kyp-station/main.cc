@@ -1,9 +1,11 @@
 // kyp-station: brings every KYP plugged into a service bench up to date, each
 // as it arrives, side by side.
 
+#include <cerrno>
 #include <csignal>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/console.h"
@@ -11,6 +13,7 @@
 #include "base/interrupts.h"
 #include "base/out_of_memory.h"
 #include "base/paths.h"
+#include "base/system_error.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
 #include "settled_bundles.h"
@@ -88,6 +91,10 @@ int main(int argc, char** argv) {
     kyp::printOut("watching %s for devices…\n", kyp::controlEscaped(opts.Dev));
   }
 
+  if (!opts.Log.empty() && ::mkdir(opts.Log.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!scratch.empty()) kyp::removeTree(scratch);
+    kyp::fatalf("log: mkdir %s: %s", opts.Log, kyp::describeErrno(errno));
+  }
   holdStopSignals();
   std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()

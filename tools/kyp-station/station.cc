@@ -151,7 +151,8 @@ class station {
       s.Phase = phase::running;
       running_.emplace(
           slot, std::thread(runDeviceJob, std::cref(opts_.Dev), *s.Device, std::cref(bundles_),
-                            std::cref(stopping_), std::ref(events_), std::cref(timing_)));
+                            std::cref(stopping_), std::ref(events_), std::cref(timing_),
+                            std::cref(opts_.Log)));
     }
   }
 

@@ -33,6 +33,8 @@ const option kOptions[] = {
      &stationOptions::Jobs},
     {"json", valueKind::flag, "print events as JSON lines", nullptr, nullptr,
      &stationOptions::Json},
+    {"log", valueKind::text, "write one log file per device update into this directory",
+     &stationOptions::Log},
     {"once", valueKind::flag, "end when no device is left to update", nullptr, nullptr,
      &stationOptions::Once},
     {"url", valueKind::text, "update server", &stationOptions::Url},

@@ -12,6 +12,7 @@ struct stationOptions {
   std::string Dev = "/dev";  // -dev: holds serial/by-path and serial/by-id
   std::string Dir;           // -dir: local bundles here; "" for next to the executable
   std::string Url;           // -url: the update server's base URL
+  std::string Log;           // -log: one file per device update here; "" for none
   int64_t Jobs = 0;          // -jobs: devices updated at once; 0 for no limit
   int64_t Wait = 0;          // -wait: with -once, seconds to wait for a first device
   bool Json = false;         // -json: events as JSON lines

@@ -29,11 +29,12 @@ constexpr auto kAcceptLimit = 120s;
 
 // "\r  <percent>%" without going through the formatter: it is printed after
 // every chunk, so it must cost next to nothing beside the write.
-void printProgress(int64_t sent, int64_t size) {
-  char text[32] = "\r  ";
+std::string_view progressText(int64_t sent, int64_t size, char (&text)[32]) {
+  text[0] = '\r';
+  text[1] = text[2] = ' ';
   char* end = std::to_chars(text + 3, text + sizeof text - 1, sent * 100 / size).ptr;
   *end++ = '%';
-  writeOut(std::string_view(text, static_cast<size_t>(end - text)));
+  return std::string_view(text, static_cast<size_t>(end - text));
 }
 
 // The header is written once per attempt whatever becomes of the write: the
@@ -66,23 +67,35 @@ std::string_view acceptanceNote(std::string_view line) {
   return line;
 }
 
-class consoleObserver final : public uploadObserver {
+class textObserver final : public uploadObserver {
  public:
+  explicit textObserver(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+
   void sending(std::string_view name, int64_t size) override {
-    printOut("  sending %s (%d KB)…\n", controlEscaped(name), size / 1024);
+    write_(format("  sending %s (%d KB)…\n", controlEscaped(name), size / 1024));
   }
-  void progress(int64_t sent, int64_t size) override { printProgress(sent, size); }
-  void dataSent() override { writeOut("\n"); }
+  void progress(int64_t sent, int64_t size) override {
+    char text[32];
+    write_(progressText(sent, size, text));
+  }
+  void dataSent() override { write_("\n"); }
   void accepted(std::string_view note) override {
-    printOut("  device accepted (%s); restarting\n", controlEscaped(note));
+    write_(format("  device accepted (%s); restarting\n", controlEscaped(note)));
   }
+
+ private:
+  std::function<void(std::string_view)> write_;
 };
 
 }  // namespace
 
 uploadObserver& consoleUploadObserver() {
-  static consoleObserver observer;
+  static textObserver observer(writeOut);
   return observer;
+}
+
+std::unique_ptr<uploadObserver> textUploadObserver(std::function<void(std::string_view)> write) {
+  return std::make_unique<textObserver>(std::move(write));
 }
 
 error send(const std::string& portPath, const std::string& bundlePath) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,9 @@ class uploadObserver {
 // line end after the data and "  device accepted (<note>); restarting" on
 // standard output, texts from outside escaped.
 uploadObserver& consoleUploadObserver();
+
+// The same texts, handed to write in place of standard output.
+std::unique_ptr<uploadObserver> textUploadObserver(std::function<void(std::string_view)> write);
 
 // Brings one bundle file onto the device: reads the bundle, opens the port,
 // runs the handshake, streams the data and waits for the acceptance, printing
