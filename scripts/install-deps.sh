@@ -11,7 +11,7 @@ set -eu
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev rapidjson-dev nginx-light openssl python3
 util-linux clang-format curl clang-14 libclang-rt-14-dev mandoc bash-completion
-dpkg-dev file ca-certificates"
+dpkg-dev file ca-certificates tmux"
 
 missing=""
 for p in $packages; do

@@ -44,8 +44,8 @@ std::string lineSettings(const std::string& path) {
 }
 
 template <class Condition>
-bool waitFor(Condition done) {
-  for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
+bool waitFor(Condition done, std::chrono::seconds limit = 20s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(20ms)) {
     if (done()) return true;
   }
@@ -385,6 +385,49 @@ TEST_F(Station, JobsLimitTheDevicesAtOnce) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"a sending", "a sending", "a done", "b sending",
                                              "b sending", "b done"}));
+}
+
+// tmux from the Debian package (the process support runs programs by path).
+const std::string kTmux = "/usr/bin/tmux";
+
+// The screen of a tmux pane as a person would see it.
+std::string screenOf(const std::string& socket) {
+  return runProcess({kTmux, "-L", socket, "capture-pane", "-p"}).out;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// On a terminal the station draws one row per slot and redraws it in place:
+// the screen shows each slot once, with its outcome, and the summary below.
+TEST_F(Station, DrawsATableOnATerminal) {
+  plug("good", "KYP1", {"-baud", "115200"});
+  plug("rejecting", "", {"-reject", "4"});
+  const std::string socket = "kyp-station-test-" + std::to_string(::getpid());
+  const processResult started =
+      runProcess({kTmux, "-L", socket, "new-session", "-d", "-x", "120", "-y", "30",
+                  builtProgram("kyp-station") + " -dev " + dev() + " -dir " + work_ / "bundles" +
+                      " -once; sleep 60"});
+  ASSERT_EQ(started.status, 0) << started.err << started.out;
+  std::string screen;
+  const bool ended = waitFor(
+      [&] {
+        screen = screenOf(socket);
+        return screen.find("1 updated, 1 failed") != std::string::npos;
+      },
+      60s);
+  runProcess({kTmux, "-L", socket, "kill-server"});
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_EQ(countOf(screen, "SLOT"), 1) << screen;
+  EXPECT_EQ(countOf(screen, "\ngood "), 1) << screen;
+  EXPECT_EQ(countOf(screen, "\nrejecting "), 1) << screen;
+  EXPECT_TRUE(std::regex_search(screen, std::regex("\ngood +KYP1 +0:[0-9]{2} +done\n"))) << screen;
+  EXPECT_TRUE(std::regex_search(
+      screen, std::regex("\nrejecting +- +0:[0-9]{2} +FAILED: device: flash full\n")))
+      << screen;
 }
 
 TEST_F(Station, ExitStatusesOfTheCommandLine) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "base/console.h"
@@ -11,7 +12,8 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 struct row {
-  std::string Label;
+  std::string Slot;    // escaped
+  std::string Device;  // escaped; "-" for none
   std::string State;
   steady::time_point Started;
   std::optional<steady::time_point> Ended;
@@ -55,7 +57,8 @@ class table final : public stationView {
     auto [at, added] = rows_.try_emplace(e.Slot);
     if (added) order_.push_back(e.Slot);
     row& r = at->second;
-    r.Label = deviceLabel(e.Slot, e.Device);
+    r.Slot = controlEscaped(e.Slot);
+    r.Device = e.Device ? controlEscaped(*e.Device) : "-";
     if (e.Event == eventKind::sending && !r.Busy) {
       r.Started = steady::now();
       r.Ended.reset();
@@ -65,13 +68,8 @@ class table final : public stationView {
       r.Ended = steady::now();
       r.Busy = false;
     }
-    if (e.Event == eventKind::gone && r.Ended) {
-      r.State += " (unplugged)";
-    } else if (e.Event != eventKind::gone || r.Busy) {
-      r.State = stateOf(e);
-    } else {
-      r.State = "gone";
-    }
+    // A finished device keeps its outcome on show when its restart takes it away.
+    if (e.Event != eventKind::gone || !r.Ended) r.State = stateOf(e);
     if (e.Event == eventKind::found) r.Started = steady::now();
     dirty_ = true;
   }
@@ -88,15 +86,42 @@ class table final : public stationView {
 
  private:
   void draw(steady::time_point now) {
+    size_t slotWidth = 4, deviceWidth = 6;
+    for (const auto& [slot, r] : rows_) {
+      slotWidth = std::max(slotWidth, displayWidth(r.Slot));
+      deviceWidth = std::max(deviceWidth, displayWidth(r.Device));
+    }
     std::string screen = lines_ > 0 ? format("\x1b[%dA", lines_) : "";
+    screen += line(slotWidth, "SLOT", deviceWidth, "DEVICE", "TIME", "STATE");
     for (const std::string& slot : order_) {
       const row& r = rows_[slot];
-      screen += format("\r\x1b[K%s  %s  %s\n", r.Label, elapsed(r, now), r.State);
+      screen += line(slotWidth, r.Slot, deviceWidth, r.Device, elapsed(r, now), r.State);
     }
     writeOut(screen);
-    lines_ = static_cast<int>(order_.size());
+    lines_ = static_cast<int>(order_.size()) + 1;
     dirty_ = false;
     drawn_ = now;
+  }
+
+  // One row, cleared to its end first, so that a shorter text leaves nothing behind.
+  static std::string line(size_t slotWidth, const std::string& slot, size_t deviceWidth,
+                          const std::string& device, const std::string& time,
+                          const std::string& state) {
+    return format("\r\x1b[K%s  %s  %s  %s\n", padded(slot, slotWidth), padded(device, deviceWidth),
+                  padded(time, 5), state);
+  }
+
+  static std::string padded(const std::string& text, size_t width) {
+    const size_t shown = displayWidth(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+  }
+
+  // Characters rather than bytes, for the texts of the table: UTF-8 continuation bytes take no
+  // column.
+  static size_t displayWidth(const std::string& text) {
+    size_t width = 0;
+    for (char c : text) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return width;
   }
 
   std::map<std::string, row> rows_;
