@@ -1,15 +1,15 @@
 # The front door: `make` builds, `make test` installs what is missing, builds
 # and runs every test, `make demo` shows a full update run against a simulated
-# device and a local update server. `make install` installs into PREFIX (under
-# DESTDIR where given), `make deb` builds the Debian packages into
-# $(BUILD)/packages.
+# device and a local update server, `make demo-station` a bench of four
+# simulated devices. `make install` installs into PREFIX (under DESTDIR where
+# given), `make deb` builds the Debian packages into $(BUILD)/packages.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench fuzz install deb format clean
+.PHONY: all deps configure test demo demo-station bench fuzz install deb format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +27,10 @@ test: deps
 demo: deps
 	@$(MAKE) --no-print-directory all
 	@./scripts/demo.sh $(BUILD)/bin
+
+demo-station: deps
+	@$(MAKE) --no-print-directory all
+	@./scripts/demo-station.sh $(BUILD)/bin
 
 bench: deps
 	@$(MAKE) --no-print-directory all
