@@ -10,7 +10,7 @@
 
 #include "base/console.h"
 #include "base/escape.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/out_of_memory.h"
 #include "base/paths.h"
 #include "base/system_error.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "base/console.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 

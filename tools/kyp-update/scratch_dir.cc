@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/format.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/paths.h"
 #include "base/system_error.h"
 

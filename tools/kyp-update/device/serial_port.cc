@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "base/format.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
 #include "deadline.h"

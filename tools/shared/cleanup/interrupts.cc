@@ -1,4 +1,4 @@
-#include "base/interrupts.h"
+#include "interrupts.h"
 
 #include <cerrno>
 #include <climits>
