@@ -1,9 +1,9 @@
 # The front door: `make` builds, `make test` installs what is missing, builds
 # and runs every test, `make demo` shows a full update run against a simulated
-# device and a local update server. `make install` installs into PREFIX (under
-# DESTDIR where given), `make deb` builds the Debian packages into
-# $(BUILD)/packages. `make check-style` runs clang-format and clang-tidy over
-# every C++ file.
+# device and a local update server, `make demo-station` a bench of four
+# simulated devices. `make install` installs into PREFIX (under DESTDIR where
+# given), `make deb` builds the Debian packages into $(BUILD)/packages.
+# `make check-style` runs clang-format and clang-tidy over every C++ file.
 #
 # CMAKE_FLAGS go to the first configure of $(BUILD) (and of the fuzz build);
 # CI passes -DKYP_WERROR=ON. CTEST_ARGS go to ctest, e.g. CTEST_ARGS="-LE slow"
@@ -15,7 +15,7 @@ JOBS ?= 2
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench fuzz install deb format check-style clean
+.PHONY: all deps configure test demo demo-station bench fuzz install deb format check-style clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -35,6 +35,10 @@ test: deps
 demo: deps
 	@$(MAKE) --no-print-directory all
 	@./scripts/demo.sh $(BUILD)/bin
+
+demo-station: deps
+	@$(MAKE) --no-print-directory all
+	@./scripts/demo-station.sh $(BUILD)/bin
 
 bench: deps
 	@$(MAKE) --no-print-directory all

@@ -1,4 +1,4 @@
-# Debian packages of the two install components (`make deb`, or `cpack -G DEB`
+# Debian packages of the three install components (`make deb`, or `cpack -G DEB`
 # in the build directory), written to packages/ there.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kyp-update)
@@ -11,7 +11,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL kyp-update kyp-sim)
+set(CPACK_COMPONENTS_ALL kyp-update kyp-station kyp-sim)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -27,6 +27,16 @@ kyp-update brings a hazard database and a firmware image onto a KYP, a
 device attached by its USB cable as a serial port. It takes each bundle from
 a file next to the updater or downloads the newest release that the update
 server publishes, and streams it to the device with a small line protocol.")
+
+set(CPACK_DEBIAN_KYP-STATION_PACKAGE_NAME kyp-station)
+set(CPACK_DEBIAN_KYP-STATION_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_KYP-STATION_PACKAGE_RECOMMENDS ca-certificates)
+set(CPACK_COMPONENT_KYP-STATION_DESCRIPTION
+    "service bench that updates every KYP plugged into it
+kyp-station watches the USB ports of a bench and brings each KYP plugged
+into one of them up to date, side by side with the others: the hazard
+database and then the firmware, as kyp-update sends them, with a live
+table, plain lines or JSON events, and a summary at the end.")
 
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_NAME kyp-sim)
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_SECTION devel)

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Tries the installed kyp-update and kyp-sim as a user would, after the
+# Tries the installed kyp-update, kyp-station and kyp-sim as a user would, after the
 # packages are installed: the usage listing, the man page, the completion as
 # bash-completion loads it, and a bundle delivered to a simulated device.
 # Usage: scripts/check-installed.sh   (needs man-db and bash-completion)
@@ -56,8 +56,25 @@ delivery() {
   cmp "$work/kyp-db-check.kydb" "$work/got/bundle-1.bin"
 }
 
+# A bench of one simulated device whose by-path and by-id links kyp-sim keeps
+# in a tree of its own: the station gives it both bundles.
+station() {
+  mkdir -p "$work/bench/dev" "$work/bench/bundles" "$work/bench/got"
+  head -c 30000 /dev/urandom >"$work/bench/bundles/kyp-db-1.kydb"
+  head -c 20000 /dev/urandom >"$work/bench/bundles/kyp-fw-1.bin"
+  kyp-sim -tree "$work/bench/dev" -slot usb-0:1 -id KYP1 -save "$work/bench/got" >/dev/null &
+  local bench=$!
+  sleep 0.5
+  kyp-station -dev "$work/bench/dev" -dir "$work/bench/bundles" -once || { kill "$bench"; return 1; }
+  kill "$bench"
+  man -P cat kyp-station | grep -q 'by-path' &&
+    cmp "$work/bench/bundles/kyp-db-1.kydb" "$work/bench/got/bundle-1.bin" &&
+    cmp "$work/bench/bundles/kyp-fw-1.bin" "$work/bench/got/bundle-2.bin"
+}
+
 check "kyp-update -h prints the usage" usage
 check "man kyp-update and man kyp-sim render" manPage
 check "bash-completion finds the completion" completion
 check "kyp-update -port <kyp-sim port> -file <bundle> delivers the bundle" delivery
+check "kyp-station updates a simulated bench of one device" station
 exit "$failed"

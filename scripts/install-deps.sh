@@ -12,7 +12,7 @@ set -eu
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
 util-linux clang-format clang-tidy curl clang-14 libclang-rt-14-dev mandoc bash-completion
-dpkg-dev file ca-certificates"
+dpkg-dev file ca-certificates tmux libssl-dev"
 
 missing=""
 for p in $packages; do

@@ -26,6 +26,9 @@ check() {
 updater_files="bin/kyp-update share/man/man1/kyp-update.1.gz
 share/bash-completion/completions/kyp-update share/doc/kyp-update/README.md
 share/doc/kyp-update/copyright share/doc/kyp-update/changelog.gz"
+station_files="bin/kyp-station share/man/man1/kyp-station.1.gz
+share/bash-completion/completions/kyp-station share/doc/kyp-station/copyright
+share/doc/kyp-station/changelog.gz"
 sim_files="bin/kyp-sim share/man/man1/kyp-sim.1.gz share/doc/kyp-sim/copyright
 share/doc/kyp-sim/changelog.gz"
 
@@ -40,19 +43,21 @@ has_exactly() {
 p=$work/prefix
 cmake --install "$build" --prefix "$p" >/dev/null || exit 1
 # shellcheck disable=SC2086
-check "everything, under the prefix" has_exactly "$p" $updater_files $sim_files
+check "everything, under the prefix" has_exactly "$p" $updater_files $station_files $sim_files
 
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/kyp >/dev/null || exit 1
 # shellcheck disable=SC2086
-check "DESTDIR comes before the prefix" has_exactly "$work/stage/opt/kyp" $updater_files $sim_files
+check "DESTDIR comes before the prefix" has_exactly "$work/stage/opt/kyp" $updater_files $station_files $sim_files
 
-for component in kyp-update kyp-sim; do
+for component in kyp-update kyp-station kyp-sim; do
   cmake --install "$build" --prefix "$work/$component" --component "$component" >/dev/null || exit 1
 done
 # shellcheck disable=SC2086
 check "the updater alone" has_exactly "$work/kyp-update" $updater_files
 # shellcheck disable=SC2086
 check "the simulator alone" has_exactly "$work/kyp-sim" $sim_files
+# shellcheck disable=SC2086
+check "the station alone" has_exactly "$work/kyp-station" $station_files
 
 usage_lists_options() {
   "$p/bin/kyp-update" -h 2>&1 | grep -q -- '-port string'
@@ -75,6 +80,15 @@ completion_found() {
     __load_completion kyp-update && complete -p kyp-update' | grep -q '_kyp_update'
 }
 check "bash-completion finds the completion" completion_found
+
+station_installed() {
+  "$p/bin/kyp-station" -h 2>&1 | grep -q -- '-jobs int' || return 1
+  zcat "$p/share/man/man1/kyp-station.1.gz" | mandoc -T utf8 | sed "s/.\x08//g" | grep -qx 'EVENTS' || return 1
+  XDG_DATA_DIRS=$p/share bash -c '
+    . /usr/share/bash-completion/bash_completion || exit 1
+    __load_completion kyp-station && complete -p kyp-station' | grep -q '_kyp_station'
+}
+check "the installed station prints its usage, its page and completion are found" station_installed
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -138,7 +138,19 @@ void device::finishUpload(simClock::time_point now) {
     return;
   }
   answer("#KYPOK " + (opts_.Note.empty() ? format("%d bytes", received_) : opts_.Note), now);
+  if (opts_.ComeBack.count() >= 0) {
+    unplug("for the restart");
+    away_ = true;
+    return;
+  }
   powerOn(lastDue_);
+}
+
+void device::cameBack(simClock::time_point now) {
+  unplugged_ = false;
+  away_ = false;
+  lastDue_ = now;
+  powerOn(now);
 }
 
 void device::unplug(std::string_view when) {

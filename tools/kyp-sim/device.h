@@ -50,6 +50,10 @@ class device {
 
   std::deque<outgoing>& outbox() { return outbox_; }
   bool unplugged() const { return unplugged_; }
+  // Gone for its restart (-come-back): its answer goes out before the side closes.
+  bool away() const { return away_; }
+  // Back on a new pseudo-terminal after its restart: powered on again.
+  void cameBack(simClock::time_point now);
 
  private:
   size_t takeData(std::string_view bytes, simClock::time_point now);
@@ -77,6 +81,7 @@ class device {
   unique_fd saved_;
   std::string savedPath_;
   bool unplugged_ = false;
+  bool away_ = false;
 };
 
 }  // namespace kyp::sim

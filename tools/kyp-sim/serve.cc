@@ -21,6 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The host has read the acceptance long before this: the side closes after it.
+constexpr auto kAwayGrace = 300ms;
+
 unique_fd stopSignals() {
   sigset_t set;
   ::sigemptyset(&set);
@@ -92,10 +95,12 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
   inboundLine in(options.Baud);
   runOnFiller filler(options.Baud);
   simClock::time_point nextChat = simClock::now() + 1s;
+  std::optional<simClock::time_point> awayAt;  // when a device gone for its restart closes
   for (;;) {
     const simClock::time_point now = simClock::now();
     flushDue(dev, port.master(), now, log, filler);
-    if (dev.unplugged()) {
+    if (dev.away() && dev.outbox().empty() && !awayAt) awayAt = now + kAwayGrace;
+    if (dev.unplugged() && (!dev.away() || (awayAt && *awayAt <= now))) {
       port.unplug();
       return;
     }
@@ -114,6 +119,7 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
     std::optional<simClock::time_point> wake =
         listening ? in.nextArrival() : dev.outbox().front().Due;
     if (runOn) wake = filler.nextWake(dev.outbox().front());
+    if (awayAt) wake = awayAt;
     if (options.Chatty) wake = std::min(wake.value_or(nextChat), nextChat);
 
     short masterEvents = in.wantsMore() ? POLLIN : 0;

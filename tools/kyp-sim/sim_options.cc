@@ -80,6 +80,22 @@ constexpr flag kFlags[] = {
        if (v == "accept") return o.UnplugAtAcceptance = true;
        return toCount(v, o.UnplugAfter);
      }},
+    {"tree", "DIR", "make links DIR/serial/by-path/SLOT and DIR/serial/by-id/ID to the device side",
+     [](simOptions& o, const std::string& v) { o.Tree = v; return !v.empty(); }},
+    {"slot", "NAME", "the by-path link's name under -tree (default \"usb-0:1\")",
+     [](simOptions& o, const std::string& v) { o.Slot = v; return !v.empty(); }},
+    {"id", "NAME", "the by-id link's name under -tree (default: none)",
+     [](simOptions& o, const std::string& v) { o.Id = v; return true; }},
+    {"come-back", "MS", "after each accepted bundle go away and come back as a new node, its "
+                        "links re-pointed, MS milliseconds later",
+     [](simOptions& o, const std::string& v) {
+       int64_t ms = 0;
+       if (!toCount(v, ms)) return false;
+       o.ComeBack = std::chrono::milliseconds(ms);
+       return true;
+     }},
+    {"come-back-as", "ID", "come back with this by-id name instead",
+     [](simOptions& o, const std::string& v) { o.ComeBackAs = v; return true; }},
 };
 // clang-format on
 

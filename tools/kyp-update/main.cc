@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "base/console.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/out_of_memory.h"
 #include "device/find_port.h"
 #include "device/upload.h"

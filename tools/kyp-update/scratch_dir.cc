@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 
 #include <sys/stat.h>
 
 #include "base/format.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/paths.h"
 #include "base/system_error.h"
 
@@ -42,10 +41,7 @@ result<std::string> makeScratchDir() {
 }
 
 void removeTree(const std::string& path) {
-  const interruptsHeld held;
-  forgetDirectory(path);
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
+  removeDirectoryNow(path);
 }
 
 }  // namespace kyp

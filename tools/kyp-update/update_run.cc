@@ -9,6 +9,7 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/paths.h"
+#include "bundle_kinds.h"
 #include "device/upload.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
@@ -22,18 +23,6 @@ namespace kyp {
 namespace {
 
 constexpr std::chrono::seconds kRestartPause{6};
-
-// The kinds of bundle, in the order they are sent.
-struct bundleKind {
-  const char* DisplayName;
-  const char* Pattern;                   // a local bundle's file name, for newestLocal
-  std::vector<release> releases::*List;  // its releases in the index
-};
-
-constexpr bundleKind kKinds[] = {
-    {"hazard database", "*kyp-db-*.kydb", &releases::Database},
-    {"firmware", "*kyp-fw-*.bin", &releases::Firmware},
-};
 
 // For each kind, its newest bundle in the search directory, or "".
 using localBundles = std::array<std::string, std::size(kKinds)>;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "base/format.h"
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
 #include "device/deadline.h"
@@ -113,12 +113,8 @@ serialPort& serialPort::operator=(serialPort&& other) noexcept {
 
 void serialPort::close() {
   if (!device_.valid()) return;
-  // An interrupt halfway would give back a descriptor already closed.
-  const interruptsHeld held;
-  (void)::tcsetattr(device_.get(), TCSANOW, &saved_);
-  (void)::ioctl(device_.get(), TIOCNXCL);
-  forgetTerminal(device_.get());
-  device_.reset();
+  // By the same code as an interrupt, which then no longer knows the descriptor.
+  giveBackTerminal(device_.release(), saved_);
 }
 
 error serialPort::clearModemLine(int line) {

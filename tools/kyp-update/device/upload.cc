@@ -29,11 +29,12 @@ constexpr auto kAcceptLimit = 120s;
 
 // "\r  <percent>%" without going through the formatter: it is printed after
 // every chunk, so it must cost next to nothing beside the write.
-void printProgress(int64_t sent, int64_t size) {
-  char text[32] = "\r  ";
+std::string_view progressText(int64_t sent, int64_t size, char (&text)[32]) {
+  text[0] = '\r';
+  text[1] = text[2] = ' ';
   char* end = std::to_chars(text + 3, text + sizeof text - 1, sent * 100 / size).ptr;
   *end++ = '%';
-  writeOut(std::string_view(text, static_cast<size_t>(end - text)));
+  return std::string_view(text, static_cast<size_t>(end - text));
 }
 
 // The header is written once per attempt whatever becomes of the write: the
@@ -50,12 +51,12 @@ error handshake(serialPort& port, lineReader& reader, int64_t size, monotonicClo
   return last;
 }
 
-error stream(serialPort& port, std::string_view data) {
+error stream(serialPort& port, std::string_view data, uploadObserver& observer) {
   const int64_t size = static_cast<int64_t>(data.size());
   for (size_t offset = 0; offset < data.size(); offset += kChunkSize) {
     const std::string_view chunk = data.substr(offset, kChunkSize);
     if (error err = port.write(chunk)) return err;
-    printProgress(static_cast<int64_t>(offset + chunk.size()), size);
+    observer.progress(static_cast<int64_t>(offset + chunk.size()), size);
   }
   return {};
 }
@@ -66,7 +67,36 @@ std::string_view acceptanceNote(std::string_view line) {
   return line;
 }
 
+class textObserver final : public uploadObserver {
+ public:
+  explicit textObserver(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+
+  void sending(std::string_view name, int64_t size) override {
+    write_(format("  sending %s (%d KB)…\n", controlEscaped(name), size / 1024));
+  }
+  void progress(int64_t sent, int64_t size) override {
+    char text[32];
+    write_(progressText(sent, size, text));
+  }
+  void dataSent() override { write_("\n"); }
+  void accepted(std::string_view note) override {
+    write_(format("  device accepted (%s); restarting\n", controlEscaped(note)));
+  }
+
+ private:
+  std::function<void(std::string_view)> write_;
+};
+
 }  // namespace
+
+uploadObserver& consoleUploadObserver() {
+  static textObserver observer(writeOut);
+  return observer;
+}
+
+std::unique_ptr<uploadObserver> textUploadObserver(std::function<void(std::string_view)> write) {
+  return std::make_unique<textObserver>(std::move(write));
+}
 
 error send(const std::string& portPath, const std::string& bundlePath) {
   return send(portPath, bundlePath, steadyClock());
@@ -74,6 +104,11 @@ error send(const std::string& portPath, const std::string& bundlePath) {
 
 error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
            portCalls& calls) {
+  return send(portPath, bundlePath, consoleUploadObserver(), clock, calls);
+}
+
+error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
+           monotonicClock& clock, portCalls& calls) {
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
@@ -91,15 +126,14 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 
   // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
   clock.sleep(kSettlePause);
-  printOut("  sending %s (%d KB)…\n", controlEscaped(baseName(bundlePath)), size / 1024);
+  observer.sending(baseName(bundlePath), size);
   if (error err = handshake(port, reader, size, clock)) return err;
-  if (error err = stream(port, data)) return err;
-  writeOut("\n");
+  if (error err = stream(port, data, observer)) return err;
+  observer.dataSent();
 
   result<std::string> accepted = waitLine(reader, "#KYPOK", kAcceptLimit, clock);
   if (!accepted.ok()) return accepted.err();
-  printOut("  device accepted (%s); restarting\n",
-           controlEscaped(acceptanceNote(accepted.value())));
+  observer.accepted(acceptanceNote(accepted.value()));
   return {};
 }
 

@@ -1,8 +1,9 @@
-#include "base/interrupts.h"
+#include "cleanup/interrupts.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +17,17 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Deeper than anything this program makes; a tree beyond it is left in part.
 constexpr int kMaxDepth = 16;
 
-// What the handler undoes. They are only changed with the signals held back,
-// so the handler never sees half a registration.
-int terminalFd = -1;
-termios terminalSettings;
-char directory[PATH_MAX] = "";
+// What the handler undoes. Entries change with the signals held back and the
+// lock taken, so neither the handler nor another thread sees half of one.
+constexpr int kMaxTerminals = 1024;
+constexpr int kMaxDirectories = 16;
+struct terminal {
+  int Fd = -1;
+  termios Settings;
+};
+terminal terminals[kMaxTerminals];
+char directories[kMaxDirectories][PATH_MAX];
+std::mutex registrations;
 
 sigset_t interruptSignals() {
   sigset_t set;
@@ -29,11 +36,17 @@ sigset_t interruptSignals() {
   return set;
 }
 
-void giveBackTerminal() {
-  if (terminalFd < 0) return;
-  (void)::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
-  (void)::ioctl(terminalFd, TIOCNXCL);
-  (void)::close(terminalFd);
+// What undoing a terminal is, on the signal path and at its normal end alike.
+void giveBack(int fd, const termios& settings) {
+  (void)::tcsetattr(fd, TCSANOW, &settings);
+  (void)::ioctl(fd, TIOCNXCL);
+  (void)::close(fd);
+}
+
+void giveBackTerminals() {
+  for (const terminal& t : terminals) {
+    if (t.Fd >= 0) giveBack(t.Fd, t.Settings);
+  }
 }
 
 bool isDotOrDotDot(const char* name) {
@@ -69,7 +82,7 @@ void removeContents(int dirFd, int depth) {
   }
 }
 
-void removeDirectory() {
+void removeDirectory(const char* directory) {
   if (directory[0] == '\0') return;
   const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
@@ -78,10 +91,10 @@ void removeDirectory() {
   (void)::rmdir(directory);
 }
 
-// Runs with all three signals held back (sa_mask), so no second one breaks in.
-void onInterrupt(int sig) {
-  giveBackTerminal();
-  removeDirectory();
+// With all three signals held back, so no second one breaks in.
+[[noreturn]] void undoAndEnd(int sig) {
+  giveBackTerminals();
+  for (const char* dir : directories) removeDirectory(dir);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   (void)::sigaction(sig, &fallback, nullptr);
@@ -91,6 +104,11 @@ void onInterrupt(int sig) {
   sigaddset(&only, sig);
   (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::_exit(128 + sig);  // not reached: the signal's default action ends the process
+}
+
+// Runs with all three signals held back (sa_mask).
+void onInterrupt(int sig) {
+  undoAndEnd(sig);
 }
 
 }  // namespace
@@ -108,27 +126,59 @@ void cleanUpOnInterrupt() {
 
 void giveBackOnInterrupt(int fd, const termios& saved) {
   const interruptsHeld held;
-  terminalSettings = saved;
-  terminalFd = fd;
-}
-
-void forgetTerminal(int fd) {
-  const interruptsHeld held;
-  if (terminalFd == fd) terminalFd = -1;
+  const std::lock_guard lock(registrations);
+  terminal* free = nullptr;
+  for (terminal& t : terminals) {
+    if (t.Fd == fd || (!free && t.Fd < 0)) free = &t;
+    if (t.Fd == fd) break;
+  }
+  if (!free) return;
+  free->Settings = saved;
+  free->Fd = fd;
 }
 
 void removeOnInterrupt(const std::string& dir) {
   const interruptsHeld held;
-  if (dir.size() >= sizeof directory) {
-    directory[0] = '\0';
+  const std::lock_guard lock(registrations);
+  if (dir.size() >= PATH_MAX) return;
+  for (char* entry : directories) {
+    if (entry[0] != '\0') continue;
+    std::memcpy(entry, dir.c_str(), dir.size() + 1);
     return;
   }
-  std::memcpy(directory, dir.c_str(), dir.size() + 1);
+}
+
+void giveBackTerminal(int fd, const termios& saved) {
+  const interruptsHeld held;
+  const std::lock_guard lock(registrations);
+  for (terminal& t : terminals) {
+    if (t.Fd == fd) t.Fd = -1;
+  }
+  giveBack(fd, saved);
+}
+
+void removeDirectoryNow(const std::string& dir) {
+  const interruptsHeld held;
+  const std::lock_guard lock(registrations);
+  for (char* entry : directories) {
+    if (dir == entry) entry[0] = '\0';
+  }
+  removeDirectory(dir.c_str());
 }
 
 void forgetDirectory(const std::string& dir) {
   const interruptsHeld held;
-  if (dir == directory) directory[0] = '\0';
+  const std::lock_guard lock(registrations);
+  for (char* entry : directories) {
+    if (dir == entry) entry[0] = '\0';
+  }
+}
+
+void undoAllAndEnd(int sig) {
+  const interruptsHeld held;
+  // Never let go: the process ends here, and no registration may change meanwhile.
+  registrations.lock();
+  undoAndEnd(sig);
 }
 
 interruptsHeld::interruptsHeld() {

@@ -1,0 +1,458 @@
+// kyp-station end to end: simulated KYPs on pseudo-terminals whose by-path and
+// by-id links the simulator keeps in a device tree of the test's, bundles
+// local or published by nginx, and the station's standard output read as its
+// JSON events.
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "support/nginx_server.h"
+#include "support/privilege.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/simulator.h"
+#include "support/temp_dir.h"
+
+namespace kyp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The line settings of the terminal at path, as one comparable text.
+std::string lineSettings(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios tio{};
+  const bool got = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!got) return "unreadable";
+  return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " +
+         std::to_string(tio.c_cflag) + " " + std::to_string(tio.c_lflag) + " " +
+         std::string(reinterpret_cast<const char*>(tio.c_cc), NCCS);
+}
+
+template <class Condition>
+bool waitFor(Condition done, std::chrono::seconds limit = 20s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(20ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
+
+struct event {
+  std::string Slot, Device, Event, Kind, Error;
+  int Percent = -1;
+};
+
+// Every line of out must be one JSON object; the events in order, the summary
+// (done, failed) apart.
+std::vector<event> parseEvents(const std::string& out, int& done, int& failed) {
+  std::vector<event> events;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    rapidjson::Document doc;
+    doc.Parse(line.c_str());
+    EXPECT_TRUE(!doc.HasParseError() && doc.IsObject()) << line;
+    if (doc.HasParseError() || !doc.IsObject()) continue;
+    EXPECT_TRUE(doc.HasMember("time") && doc["time"].IsString()) << line;
+    const std::string name = doc["event"].GetString();
+    if (name == "summary") {
+      done = doc["done"].GetInt();
+      failed = doc["failed"].GetInt();
+      continue;
+    }
+    event e{doc["slot"].GetString(), doc["device"].IsNull() ? "null" : doc["device"].GetString(),
+            name, doc.HasMember("kind") ? doc["kind"].GetString() : "",
+            doc.HasMember("error") ? doc["error"].GetString() : ""};
+    if (doc.HasMember("percent")) e.Percent = doc["percent"].GetInt();
+    events.push_back(e);
+  }
+  return events;
+}
+
+// The events of one slot without its progress, as "event kind" texts.
+std::vector<std::string> road(const std::vector<event>& events, const std::string& slot) {
+  std::vector<std::string> steps;
+  for (const event& e : events) {
+    if (e.Slot != slot || e.Event == "progress") continue;
+    steps.push_back(e.Kind.empty() ? e.Event : e.Event + " " + e.Kind);
+  }
+  return steps;
+}
+
+const std::vector<std::string> kFullRoad = {"found",
+                                            "sending hazard database",
+                                            "accepted hazard database",
+                                            "restarting",
+                                            "sending firmware",
+                                            "accepted firmware",
+                                            "restarting",
+                                            "done"};
+
+// What kyp-update prints for a bundle of size bytes that the simulator accepts.
+std::string sent(const std::string& name, size_t size) {
+  std::string out = "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n";
+  for (size_t end = 4096; size > 0; end += 4096) {
+    out += "\r  " + std::to_string(std::min(end, size) * 100 / size) + "%";
+    if (end >= size) break;
+  }
+  return out + "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+}
+
+class Station : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(work_ / "dev");
+    fs::create_directories(work_ / "bundles");
+    writeFile(work_ / "bundles/kyp-db-1.kydb", db_);
+    writeFile(work_ / "bundles/kyp-fw-1.bin", fw_);
+  }
+
+  simulator& plug(const std::string& slot, const std::string& id,
+                  std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"-tree", dev(), "-slot", slot});
+    if (!id.empty()) options.insert(options.end(), {"-id", id});
+    sims_[slot] = std::make_unique<simulator>(options);
+    return *sims_[slot];
+  }
+
+  processResult station(std::vector<std::string> args) {
+    args.insert(args.begin(), {builtProgram("kyp-station"), "-dev", dev()});
+    return runProcess(args, {.setEnv = {"TMPDIR=" + work_.path()}});
+  }
+
+  std::string dev() const { return work_ / "dev"; }
+
+  tempDir work_;
+  const std::string db_ = sampleBytes(20000, 'd');
+  const std::string fw_ = sampleBytes(9000, 'f');
+  std::map<std::string, std::unique_ptr<simulator>> sims_;
+};
+
+// Devices side by side, in one run: each gets both bundles byte for byte, a
+// device that comes back as a new node on its slot gets its firmware there,
+// and the JSON events tell each one's road with its progress in steps of 10.
+TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
+  for (int i = 1; i <= 8; ++i) {
+    const std::string n = std::to_string(i);
+    plug("usb-0:1." + n, "KYP" + n,
+         i % 2 ? std::vector<std::string>{"-come-back", "1500"}
+               : std::vector<std::string>{"-baud", "115200"});
+  }
+  plug("usb-0:2.1", "");  // no identity
+
+  const processResult r =
+      station({"-dir", work_ / "bundles", "-once", "-json", "-log", work_ / "logs"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 9);
+  // Each device's log holds what kyp-update would have printed for it.
+  const std::string log = "updating hazard database (local file)…\n" +
+                          sent("kyp-db-1.kydb", db_.size()) +
+                          "updating firmware (local file)…\n"
+                          "  waiting for the device to restart…\n" +
+                          sent("kyp-fw-1.bin", fw_.size()) +
+                          "all updates applied. Your KYP is restarting with the latest data.\n";
+  std::map<std::string, std::string> logs;
+  for (const auto& e : fs::directory_iterator(work_ / "logs")) {
+    const std::string name = e.path().filename();
+    logs[name.substr(name.find('-') + 1)] = slurp(e.path());
+  }
+  EXPECT_EQ(logs.size(), sims_.size());
+  EXPECT_EQ(failed, 0);
+  for (const auto& [slot, sim] : sims_) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(sim->bundle(1), db_);
+    EXPECT_EQ(sim->bundle(2), fw_);
+    EXPECT_FALSE(sim->hasBundle(3));
+    // A device that comes back as a new node after its last restart shows as
+    // gone when its old node goes; it is not updated again.
+    std::vector<std::string> steps = road(events, slot);
+    if (!steps.empty() && steps.back() == "gone") steps.pop_back();
+    EXPECT_EQ(steps, kFullRoad);
+    EXPECT_EQ(logs[slot + ".log"], log);
+  }
+  std::vector<int> percents;
+  for (const event& e : events) {
+    if (e.Slot == "usb-0:1.2" && e.Event == "progress" && e.Kind == "firmware") {
+      percents.push_back(e.Percent);
+    }
+  }
+  EXPECT_EQ(percents, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+// What can go wrong with one device fails that device alone, with its reason,
+// and the run's exit status says so.
+TEST_F(Station, EachFailureStaysWithItsDevice) {
+  plug("good", "KYP1");
+  plug("rejecting", "KYP2", {"-reject", "4"});
+  plug("impostor", "KYP3", {"-come-back", "500", "-come-back-as", "KYP9"});
+  plug("vanishing", "KYP4", {"-come-back", "60000"});
+  plug("unplugged", "KYP5", {"-baud", "115200", "-unplug", "10000"});
+
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json"});
+
+  EXPECT_EQ(r.status, 1);
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 4);
+  struct {
+    const char* slot;
+    const char* kind;
+    const char* error;
+  } cases[] = {
+      {"rejecting", "hazard database", "device: flash full"},
+      {"impostor", "firmware", "another device (KYP9) came back on the slot"},
+      {"vanishing", "firmware", "did not come back on its slot within 30 s"},
+      {"unplugged", "hazard database", ""},
+  };
+  EXPECT_EQ(road(events, "good"), kFullRoad);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const std::vector<std::string> steps = road(events, c.slot);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::string("failed ") + c.kind);
+    for (const event& e : events) {
+      if (e.Slot == c.slot && e.Event == "failed" && *c.error) {
+        EXPECT_EQ(e.Error, c.error);
+      }
+    }
+  }
+  EXPECT_FALSE(sims_["impostor"]->hasBundle(2));
+}
+
+// A downloaded bundle that isn't what the index says stops the station before
+// it watches for a device, with one line naming the file and both values.
+TEST_F(Station, RefusesADownloadThatTheIndexContradicts) {
+  fs::create_directories(work_ / "www/releases");
+  writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
+  writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
+  const std::string zeros(64, '0');
+  struct {
+    const char* name;
+    std::string fields;
+    std::string error;
+  } cases[] = {
+      {"size", R"("size": 7)", "error: kyp-db-2.kydb: size 20000, the index says 7\n"},
+      {"sha256", R"("sha256": ")" + zeros + "\"",
+       "error: kyp-db-2.kydb: sha256 [0-9a-f]{64}, the index says " + zeros + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(work_ / "www/releases/releases.json",
+              R"({"database": [{"date": "2", "file": "kyp-db-2.kydb", )" + c.fields +
+                  R"(}], "firmware": [{"date": "2", "file": "kyp-fw-2.bin"}]})");
+    nginxServer server(work_ / "www");
+    const processResult r = station({"-dir", work_ / "nowhere", "-url", server.url(), "-once"});
+    EXPECT_EQ(r.status, 1);
+    const std::string last = r.err.substr(r.err.rfind("error: "));
+    EXPECT_TRUE(std::regex_match(last, std::regex(c.error))) << r.err;
+    EXPECT_EQ(r.out.find("watching"), std::string::npos);
+  }
+  EXPECT_EQ(fs::directory_iterator(work_.path()) == fs::directory_iterator(), false);
+  for (const auto& e : fs::directory_iterator(work_.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("kyp-update", 0), std::string::npos);
+  }
+}
+
+// SIGINT in the middle of the transfers: once, the bundles on the wire finish,
+// no further bundle is begun, and the summary closes the run; twice, the
+// transfers are cut off and the process ends by the signal. Either way every
+// port is given back as it was found.
+TEST_F(Station, StopsOnSignals) {
+  struct {
+    const char* name;
+    int signals;
+    int status;
+  } cases[] = {{"once", 1, 1}, {"twice", 2, 128 + SIGINT}};
+  writeFile(work_ / "bundles/kyp-db-1.kydb", sampleBytes(64 * 1024, 'd'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::signal(SIGINT, SIG_DFL);
+    std::map<std::string, std::string> settings;
+    for (const char* slot : {"a", "b"})
+      settings[slot] =
+          lineSettings(plug(slot, std::string("KYP") + slot, {"-baud", "115200"}).port());
+    childProcess run(
+        {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"},
+        {.unprivileged = true});
+    ASSERT_TRUE(waitFor([&] {
+      return !sims_["a"]->events("data-begin").empty() && !sims_["b"]->events("data-begin").empty();
+    }));
+    for (int i = 0; i < c.signals; ++i) {
+      ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+      std::this_thread::sleep_for(100ms);
+    }
+    std::string out;
+    for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
+    EXPECT_EQ(run.stop(), c.status);
+    int done = -1, failed = -1;
+    parseEvents(out, done, failed);
+    for (auto& [slot, sim] : sims_) {
+      SCOPED_TRACE(slot);
+      EXPECT_EQ(lineSettings(sim->port()), settings[slot]);
+      EXPECT_EQ(openAsOrdinaryProcess(sim->port()), 0) << "the port is still held";
+      EXPECT_EQ(sim->bundle(1) == slurp(work_ / "bundles/kyp-db-1.kydb"), c.signals == 1);
+      EXPECT_FALSE(sim->hasBundle(2));
+    }
+    EXPECT_EQ(failed, c.signals == 1 ? 2 : -1);
+    sims_.clear();
+  }
+}
+
+// Reads the station's events until each of (slot, event name) has come,
+// keeping every line read in out; false where they don't all come in time.
+bool readUntil(childProcess& run, std::string& out,
+               std::vector<std::pair<std::string, std::string>> awaited) {
+  for (std::string line; !awaited.empty() && !(line = run.readLine(30s)).empty();) {
+    out += line + "\n";
+    std::erase_if(awaited, [&](const auto& a) {
+      return line.find("\"slot\": \"" + a.first + "\"") != std::string::npos &&
+             line.find("\"event\": \"" + a.second + "\"") != std::string::npos;
+    });
+  }
+  return awaited.empty();
+}
+
+// A device is updated once per run: plugged in again it is left alone, by its
+// identity where it has one, else by its slot until that has been empty for
+// 10 s; another device on the same slot is updated.
+TEST_F(Station, UpdatesEachDeviceOnce) {
+  plug("a", "KYP1");
+  plug("n", "");
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}, {"n", "done"}}));
+
+  for (const char* slot : {"a", "n"}) {
+    sims_.erase(slot);
+    ASSERT_TRUE(readUntil(run, out, {{slot, "gone"}}));
+  }
+  plug("a", "KYP1");
+  plug("n", "");
+  std::this_thread::sleep_for(1s);
+  sims_.erase("a");
+  sims_.erase("n");
+  const auto nGone = std::chrono::steady_clock::now();
+  plug("a", "KYP2");
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}}));
+  std::this_thread::sleep_until(nGone + 10500ms);
+  plug("n", "");
+  ASSERT_TRUE(readUntil(run, out, {{"n", "done"}}));
+
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(failed, 0);
+  std::vector<std::string> found;
+  for (const event& e : events) {
+    if (e.Event == "found") found.push_back(e.Slot + " " + e.Device);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a KYP1", "n null", "a KYP2", "n null"}));
+}
+
+// With -jobs 1 the second device waits for the first to be done.
+TEST_F(Station, JobsLimitTheDevicesAtOnce) {
+  plug("a", "KYP1");
+  plug("b", "KYP2");
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json", "-jobs", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 2);
+  std::vector<std::string> order;
+  for (const event& e : events) {
+    if (e.Event == "sending" || e.Event == "done") order.push_back(e.Slot + " " + e.Event);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a sending", "a sending", "a done", "b sending",
+                                             "b sending", "b done"}));
+}
+
+// tmux from the Debian package (the process support runs programs by path).
+const std::string kTmux = "/usr/bin/tmux";
+
+// The screen of a tmux pane as a person would see it.
+std::string screenOf(const std::string& socket) {
+  return runProcess({kTmux, "-L", socket, "capture-pane", "-p"}).out;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// On a terminal the station draws one row per slot and redraws it in place:
+// the screen shows each slot once, with its outcome, and the summary below.
+TEST_F(Station, DrawsATableOnATerminal) {
+  plug("good", "KYP1", {"-baud", "115200"});
+  plug("rejecting", "", {"-reject", "4"});
+  const std::string socket = "kyp-station-test-" + std::to_string(::getpid());
+  const processResult started =
+      runProcess({kTmux, "-L", socket, "new-session", "-d", "-x", "120", "-y", "30",
+                  builtProgram("kyp-station") + " -dev " + dev() + " -dir " + work_ / "bundles" +
+                      " -once; sleep 60"});
+  ASSERT_EQ(started.status, 0) << started.err << started.out;
+  std::string screen;
+  const bool ended = waitFor(
+      [&] {
+        screen = screenOf(socket);
+        return screen.find("1 updated, 1 failed") != std::string::npos;
+      },
+      60s);
+  runProcess({kTmux, "-L", socket, "kill-server"});
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_EQ(countOf(screen, "SLOT"), 1) << screen;
+  EXPECT_EQ(countOf(screen, "\ngood "), 1) << screen;
+  EXPECT_EQ(countOf(screen, "\nrejecting "), 1) << screen;
+  EXPECT_TRUE(std::regex_search(screen, std::regex("\ngood +KYP1 +0:[0-9]{2} +done\n"))) << screen;
+  EXPECT_TRUE(std::regex_search(
+      screen, std::regex("\nrejecting +- +0:[0-9]{2} +FAILED: device: flash full\n")))
+      << screen;
+}
+
+TEST_F(Station, ExitStatusesOfTheCommandLine) {
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* firstLine;
+  } cases[] = {
+      {"help", {"-h"}, 0, "Usage of "},
+      {"unknown", {"-port", "x"}, 2, "flag provided but not defined: -port"},
+      {"bad count", {"-jobs", "many"}, 2, "invalid value \"many\" for flag -jobs: parse error"},
+      {"no device", {"-dir", work_ / "bundles", "-once", "-json"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const processResult r = station(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, std::string(c.firstLine).size()), c.firstLine);
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("\nUsage of "), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kyp::testing

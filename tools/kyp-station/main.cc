@@ -1,0 +1,105 @@
+// kyp-station: brings every KYP plugged into a service bench up to date, each
+// as it arrives, side by side.
+
+#include <cerrno>
+#include <csignal>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/console.h"
+#include "base/escape.h"
+#include "cleanup/interrupts.h"
+#include "base/out_of_memory.h"
+#include "base/paths.h"
+#include "base/system_error.h"
+#include "local_bundles.h"
+#include "scratch_dir.h"
+#include "settled_bundles.h"
+#include "station.h"
+#include "station_options.h"
+#include "station_view.h"
+
+namespace {
+
+// With -json, standard output carries the events alone: what is printed
+// before them goes to standard error.
+class beforeEvents {
+ public:
+  explicit beforeEvents(bool json) {
+    if (!json) return;
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~beforeEvents() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, std::string& scratch) {
+  const std::string searchDir = opts.Dir.empty() ? kyp::searchDirectory() : opts.Dir;
+  if (opts.Dir.empty()) {
+    kyp::printOut("looking for update files next to the station (%s)…\n", searchDir);
+  } else {
+    kyp::printOut("looking for update files in %s…\n", searchDir);
+  }
+  kyp::result<std::vector<kyp::settledBundle>> bundles =
+      kyp::settleBundles(searchDir, opts.Url, scratch);
+  if (!bundles.ok()) {
+    if (!scratch.empty()) kyp::removeTree(scratch);
+    kyp::fatalf("%v", bundles.err());
+  }
+  kyp::printOut("every device gets:\n");
+  for (const kyp::settledBundle& b : bundles.value()) {
+    kyp::printOut("  %s: %s (%s, %d KB)\n", b.Kind, kyp::controlEscaped(kyp::baseName(b.Path)),
+                  kyp::controlEscaped(b.Source), b.Size / 1024);
+  }
+  return std::move(bundles.value());
+}
+
+// From here on the station takes its signals itself, in its loop; every
+// thread it starts inherits the mask.
+void holdStopSignals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, sig);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kyp::openClosedStandardStreams();
+  kyp::ignoreBrokenPipes();
+  std::signal(SIGXFSZ, SIG_IGN);
+  kyp::endOnAllocationFailure();
+  kyp::cleanUpOnInterrupt();
+  const kyp::stationOptions opts = kyp::parseStationCommandLine(argc, argv);
+
+  std::string scratch;
+  std::vector<kyp::settledBundle> bundles;
+  {
+    const beforeEvents redirect(opts.Json);
+    kyp::printOut("Quorvel KYP station\n");
+    bundles = settle(opts, scratch);
+    kyp::printOut("watching %s for devices…\n", kyp::controlEscaped(opts.Dev));
+  }
+
+  if (!opts.Log.empty() && ::mkdir(opts.Log.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!scratch.empty()) kyp::removeTree(scratch);
+    kyp::fatalf("log: mkdir %s: %s", opts.Log, kyp::describeErrno(errno));
+  }
+  holdStopSignals();
+  std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
+                                           : ::isatty(STDOUT_FILENO) ? kyp::tableView()
+                                                                     : kyp::plainView();
+  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view);
+  if (!scratch.empty()) kyp::removeTree(scratch);
+  return summary.Failed.empty() ? 0 : 1;
+}

@@ -1,0 +1,80 @@
+#include "base/console.h"
+#include "base/escape.h"
+#include "base/format.h"
+#include "event_json.h"
+#include "station_view.h"
+
+namespace kyp {
+namespace {
+
+std::string whatHappened(const stationEvent& e) {
+  switch (e.Event) {
+    case eventKind::found:
+      return "found";
+    case eventKind::sending:
+      return format("sending %s %s (%d KB)", e.Kind, controlEscaped(e.File), e.Size / 1024);
+    case eventKind::progress:
+      return "";
+    case eventKind::accepted:
+      return format("%s accepted (%s)", e.Kind, controlEscaped(e.Note));
+    case eventKind::restarting:
+      return "restarting";
+    case eventKind::done:
+      return "done";
+    case eventKind::failed:
+      return format("failed: %s", controlEscaped(e.Error));
+    case eventKind::gone:
+      return "gone";
+  }
+  return "";
+}
+
+class plain final : public stationView {
+ public:
+  void show(const stationEvent& event) override {
+    const std::string line = plainLine(event);
+    if (!line.empty()) writeOut(line + "\n");
+  }
+  void summary(const runSummary& s) override { writeOut(summaryText(s)); }
+};
+
+class json final : public stationView {
+ public:
+  void show(const stationEvent& event) override { writeOut(eventJson(event)); }
+  void summary(const runSummary& s) override {
+    writeOut(summaryJson(s, std::chrono::system_clock::now()));
+  }
+};
+
+}  // namespace
+
+std::string deviceLabel(const std::string& slot, const std::optional<std::string>& device) {
+  if (!device) return controlEscaped(slot);
+  return format("%s (%s)", controlEscaped(slot), controlEscaped(*device));
+}
+
+std::string plainLine(const stationEvent& event) {
+  const std::string what = whatHappened(event);
+  if (what.empty()) return "";
+  return format("%s: %s", deviceLabel(event.Slot, event.Device), what);
+}
+
+std::string summaryText(const runSummary& s) {
+  std::string text = format("%d updated, %d failed\n", s.Done.size(), s.Failed.size());
+  for (const runSummary::entry& d : s.Done)
+    text += format("  updated: %s\n", deviceLabel(d.Slot, d.Device));
+  for (const runSummary::entry& f : s.Failed) {
+    text += format("  failed: %s: %s\n", deviceLabel(f.Slot, f.Device), controlEscaped(f.Error));
+  }
+  return text;
+}
+
+std::unique_ptr<stationView> plainView() {
+  return std::make_unique<plain>();
+}
+
+std::unique_ptr<stationView> jsonView() {
+  return std::make_unique<json>();
+}
+
+}  // namespace kyp

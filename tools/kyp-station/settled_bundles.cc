@@ -1,0 +1,108 @@
+#include "settled_bundles.h"
+
+#include <cerrno>
+#include <iterator>
+
+#include <sys/stat.h>
+
+#include "base/console.h"
+#include "base/escape.h"
+#include "base/format.h"
+#include "base/paths.h"
+#include "base/system_error.h"
+#include "bundle_kinds.h"
+#include "file_checks.h"
+#include "index_body.h"
+#include "local_bundles.h"
+#include "scratch_dir.h"
+#include "sources/download.h"
+#include "sources/http_client.h"
+#include "sources/releases.h"
+
+namespace kyp {
+namespace {
+
+struct settling {
+  const std::string& BaseUrl;
+  std::string& Scratch;
+  httpClient Client;
+  releases Index;
+  fileChecks Checks;
+};
+
+size_t localCount(const std::vector<std::string>& found) {
+  size_t count = 0;
+  for (const std::string& path : found) count += path.empty() ? 0 : 1;
+  return count;
+}
+
+result<int64_t> fileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errorf("stat %s: %s", path, describeErrno(errno));
+  return static_cast<int64_t>(st.st_size);
+}
+
+result<std::string> fetchChecked(settling& s, const release& latest) {
+  if (s.Scratch.empty()) {
+    result<std::string> made = makeScratchDir();
+    if (!made.ok()) return errorf("download: %v", made.err());
+    s.Scratch = made.value();
+  }
+  result<std::string> path = download(s.Client, s.BaseUrl, latest.File, s.Scratch);
+  if (!path.ok()) return errorf("download: %v", path.err());
+  if (const auto check = s.Checks.find(latest.File); check != s.Checks.end()) {
+    if (error err = verifyFile(path.value(), baseName(latest.File), check->second)) return err;
+  }
+  return path;
+}
+
+// The bundle of one kind: the local file, else the newest release fetched; an
+// empty Path where the kind has neither.
+result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
+  settledBundle bundle{.Kind = kind.DisplayName, .Path = local, .Source = "local file", .Size = 0};
+  if (local.empty()) {
+    const release* latest = newest(s.Index.*kind.List);
+    if (!latest) return bundle;
+    result<std::string> path = fetchChecked(s, *latest);
+    if (!path.ok()) return path.err();
+    bundle.Path = path.value();
+    bundle.Source = latest->Date;
+  }
+  result<int64_t> size = fileSize(bundle.Path);
+  if (!size.ok()) return size.err();
+  bundle.Size = size.value();
+  return bundle;
+}
+
+}  // namespace
+
+result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
+                                                 const std::string& baseUrl, std::string& scratch) {
+  std::vector<std::string> found;
+  for (const bundleKind& kind : kKinds) found.push_back(newestLocal(searchDir, kind.Pattern));
+  for (const std::string& path : found) {
+    if (!path.empty()) printOut("  found %s\n", controlEscaped(baseName(path)));
+  }
+  settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}, .Checks = {}};
+  if (localCount(found) < found.size()) {
+    if (localCount(found) > 0) {
+      printOut("  downloading the rest from %s\n", baseUrl);
+    } else {
+      printOut("  no update files found — downloading the latest from %s\n", baseUrl);
+    }
+    result<std::string> body = fetchIndexBody(s.Client, baseUrl, s.Index);
+    if (!body.ok()) return body.err();
+    s.Checks = readFileChecks(body.value());
+  }
+  std::vector<settledBundle> bundles;
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    result<settledBundle> bundle = settleKind(s, kKinds[i], found[i]);
+    if (!bundle.ok()) return bundle.err();
+    if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
+  }
+  if (bundles.empty())
+    return errorf("nothing to send: no bundle here and none published at %s", baseUrl);
+  return bundles;
+}
+
+}  // namespace kyp

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kyp {
+
+// One bundle that every device of a station run receives.
+struct settledBundle {
+  std::string Kind;    // "hazard database" or "firmware"
+  std::string Path;    // the file to send
+  std::string Source;  // "local file", or the release's date
+  int64_t Size = 0;    // in bytes
+};
+
+// Settles the bundles as the update run does: the greatest local
+// "*kyp-db-*.kydb" and "*kyp-fw-*.bin" in searchDir win; whatever is missing is
+// the newest release that <baseUrl>/releases/releases.json lists, the index
+// fetched once and each file downloaded into a scratch directory, which is
+// made at the first download and named in scratch ("" where none was made).
+// A downloaded file whose release gives "size" or "sha256" must match them.
+// Prints kyp-update's lines for the search, the source and the downloads.
+// Gives the bundles in the order they are sent, or the first error: the
+// index's ("cannot reach the update server: ...", "bad releases.json: ..."),
+// "download: ...", a mismatch, or "nothing to send" where there is nothing.
+result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
+                                                 const std::string& baseUrl, std::string& scratch);
+
+}  // namespace kyp

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kyp {
+
+// A device as the file system shows it on one slot (a physical USB port).
+struct slotDevice {
+  std::string Slot;                     // the by-path link's name, or the node's name
+  std::string Node;                     // the device node it leads to, symbolic links resolved
+  std::optional<std::string> Identity;  // the name of the by-id link to the same node
+};
+
+// The devices present under dev: each link of dev/serial/by-path whose node
+// exists is a slot; where that directory has none, each ttyACM and ttyUSB
+// node of dev itself (the nodes that port detection chooses from) is one. In
+// byte order of the slots' names. A directory that is missing or can't be
+// read has nothing in it.
+std::vector<slotDevice> scanSlots(const std::string& dev);
+
+// The device on one slot now, where there is one.
+std::optional<slotDevice> scanSlot(const std::string& dev, const std::string& slot);
+
+}  // namespace kyp

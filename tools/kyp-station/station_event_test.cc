@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "event_json.h"
+#include "station_event.h"
+#include "station_view.h"
+
+namespace kyp {
+namespace {
+
+stationEvent at(eventKind kind) {
+  stationEvent e = makeEvent(kind);
+  e.Time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1765815087123));
+  e.Slot = "usb-0:1.2";
+  e.Device = "KYP1";
+  return e;
+}
+
+// The JSON line carries the keys that apply to its event, and a text from
+// outside can neither break the object nor reach a terminal as a control.
+TEST(EventJson, Lines) {
+  stationEvent progress = at(eventKind::progress);
+  progress.Kind = "firmware";
+  progress.Percent = 40;
+  stationEvent failed = at(eventKind::failed);
+  failed.Device.reset();
+  failed.Kind = "hazard database";
+  failed.Error = "device: \"bad\"\x1b[2J\\ \xff";
+  struct {
+    const char* name;
+    stationEvent event;
+    std::string want;
+  } cases[] = {
+      {"found", at(eventKind::found),
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "found"})"
+       "\n"},
+      {"progress", progress,
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "progress", "kind": "firmware", "percent": 40})"
+       "\n"},
+      {"failed, hostile", failed,
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": null, "event": "failed", "kind": "hazard database", "error": "device: \"bad\"\\x1b[2J\\ \\xff"})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(eventJson(c.event), c.want);
+  }
+}
+
+TEST(EventJson, Summary) {
+  runSummary s;
+  s.Done.push_back({"a", "KYP1", ""});
+  s.Failed.push_back({"b", std::nullopt, "device: flash full"});
+  EXPECT_EQ(summaryJson(s, std::chrono::system_clock::time_point{}),
+            R"({"time": "1970-01-01T00:00:00.000Z", "event": "summary", "done": 1, "failed": 1})"
+            "\n");
+  EXPECT_EQ(summaryText(s),
+            "1 updated, 1 failed\n  updated: a (KYP1)\n  failed: b: device: flash full\n");
+}
+
+TEST(PlainLines, OneLinePerChangeOfState) {
+  stationEvent sending = at(eventKind::sending);
+  sending.Kind = "firmware";
+  sending.File = "kyp-fw-1.bin";
+  sending.Size = 98304;
+  stationEvent accepted = at(eventKind::accepted);
+  accepted.Kind = "firmware";
+  accepted.Note = "fw\r3.2";
+  EXPECT_EQ(plainLine(sending), "usb-0:1.2 (KYP1): sending firmware kyp-fw-1.bin (96 KB)");
+  EXPECT_EQ(plainLine(accepted), "usb-0:1.2 (KYP1): firmware accepted (fw\\r3.2)");
+  EXPECT_EQ(plainLine(at(eventKind::progress)), "");
+}
+
+}  // namespace
+}  // namespace kyp

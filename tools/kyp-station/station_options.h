@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyp {
+
+// The station's command line.
+struct stationOptions {
+  std::string Dev = "/dev";  // -dev: holds serial/by-path and serial/by-id
+  std::string Dir;           // -dir: local bundles here; "" for next to the executable
+  std::string Url;           // -url: the update server's base URL
+  std::string Log;           // -log: one file per device update here; "" for none
+  int64_t Jobs = 0;          // -jobs: devices updated at once; 0 for no limit
+  int64_t Wait = 0;          // -wait: with -once, seconds to wait for a first device
+  bool Json = false;         // -json: events as JSON lines
+  bool Once = false;         // -once: end when no device is left to do
+  bool Again = false;        // -again: a device plugged in again is updated again
+};
+
+// The outcome of parsing: go on, the usage listing (status 0), or a bad
+// command line whose message precedes the listing (status 2).
+struct stationParse {
+  enum { proceed, help, bad } Kind = proceed;
+  std::string Message;
+};
+
+stationOptions defaultStationOptions();
+
+// kyp-update's conventions: options up to the first argument that is not one
+// ("-", "--" and anything not beginning with "-" stop the scan), one or two
+// dashes, values after "=" or in the next argument; a switch takes no next
+// argument but may be written -json=false.
+stationParse parseStationArguments(const std::vector<std::string_view>& args, stationOptions& opts);
+
+// The usage listing for the program's name as it was invoked.
+std::string stationUsage(std::string_view program);
+
+// Parses argv; ends the process after the usage listing on a help request
+// (status 0) or a bad command line (status 2), having printed nothing else.
+stationOptions parseStationCommandLine(int argc, const char* const* argv);
+
+}  // namespace kyp
