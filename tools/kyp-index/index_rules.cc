@@ -1,0 +1,430 @@
+#include "index_rules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "base/format.h"
+#include "base/paths.h"
+#include "release_date.h"
+#include "release_order.h"
+#include "sources/key_match.h"
+
+namespace kyp::index {
+namespace {
+
+enum class field { none, version, release, date, file, size, sha256 };
+
+struct fieldName {
+  field Field;
+  std::string_view Name;
+  bool Folds;  // the updater's fields match ignoring case; the checkers' own keys don't
+};
+
+constexpr fieldName kReleaseFields[] = {
+    {field::version, "version", true}, {field::release, "release", true},
+    {field::date, "date", true},       {field::file, "file", true},
+    {field::size, "size", false},      {field::sha256, "sha256", false},
+};
+
+struct keyFill {
+  field Field = field::none;
+  std::string_view Name;
+  bool Folded = false;
+};
+
+keyFill releaseKey(std::string_view key) {
+  for (const fieldName& f : kReleaseFields) {
+    if (key == f.Name) return {f.Field, f.Name, false};
+  }
+  for (const fieldName& f : kReleaseFields) {
+    if (f.Folds && foldedKeyIs(key, f.Name)) return {f.Field, f.Name, true};
+  }
+  return {};
+}
+
+const bundleKind* listKind(std::string_view key, bool& folded) {
+  for (const bundleKind& kind : kBundleKinds) {
+    if (keyIs(key, kind.List)) {
+      folded = key != kind.List;
+      return &kind;
+    }
+  }
+  return nullptr;
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// Edits (insert, delete, replace, swap of neighbours) from a to b, letters
+// compared without case; anything above 2 as 3.
+int editDistance(std::string_view a, std::string_view b) {
+  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 3;
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = lower(a[i - 1]) != lower(b[j - 1]);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+          lower(a[i - 2]) == lower(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return std::min(d[a.size()][b.size()], 3);
+}
+
+std::string where(const textPosition& at) {
+  return format("%d:%d", at.Line, at.Column);
+}
+
+bool hasControl(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  // U+0080 to U+009F, C1 controls, as UTF-8.
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xC2 &&
+        static_cast<unsigned char>(text[i + 1]) < 0xA0)
+      return true;
+  }
+  return false;
+}
+
+// Why an updater that picks a release with this file fails to download it; "" where it doesn't.
+std::string unsafeBecause(std::string_view file) {
+  if (file.empty()) return "is empty";
+  if (file.ends_with("/")) return "ends in \"/\"";
+  if (hasControl(file)) return "holds a control character";
+  const std::string last = baseName(file);
+  if (last == "." || last == "..") return format("ends in %q", last);
+  return "";
+}
+
+// A release's fields as an updater reads them, with the members that gave them.
+struct effective {
+  const member* Version = nullptr;
+  const member* Release = nullptr;
+  const member* Date = nullptr;
+  const member* File = nullptr;
+  const member* Size = nullptr;
+  const member* Sha256 = nullptr;
+
+  const member*& slot(field f) {
+    switch (f) {
+      case field::version:
+        return Version;
+      case field::release:
+        return Release;
+      case field::date:
+        return Date;
+      case field::file:
+        return File;
+      case field::size:
+        return Size;
+      default:
+        return Sha256;
+    }
+  }
+};
+
+std::string textOf(const member* m) {
+  return m ? m->Text : std::string();
+}
+
+std::optional<int64_t> integerOf(const member* m) {
+  if (!m || m->Kind != valueKind::number) return std::nullopt;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(m->Text.data(), m->Text.data() + m->Text.size(), value);
+  if (ec != std::errc() || end != m->Text.data() + m->Text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+// A date as the date-form rule keeps it: the offenders, and the extremes of
+// the dates in fixed form to compare them with.
+struct datedRelease {
+  std::string Date;
+  int64_t Seconds = 0;
+  std::string Pointer;
+  textPosition At;
+};
+
+struct indexRules::listState {
+  const bundleKind* Kind = nullptr;
+  std::string Pointer;  // the list's, key as written
+  int64_t Next = 0;     // index of the next element
+  // The pick: the greatest date in byte order, the first of equals.
+  bool Picked = false;
+  std::string Date, File, Version, ElementPointer;
+  std::string FilePointer;
+  textPosition DateAt, FileAt, ElementAt;
+  bool FileGiven = false;
+  int64_t Ties = 0;
+  std::vector<std::string> TiePointers;  // the first few after the pick
+  std::optional<datedRelease> FixedMin, FixedMax;
+  std::vector<datedRelease> Offenders;
+  std::unique_ptr<releaseOrder> Order;
+};
+
+indexRules::indexRules(std::vector<finding>& out, int64_t now,
+                       std::function<void(const listedFile&)> onFile)
+    : out_(out), now_(now), onFile_(std::move(onFile)) {
+  for (const bundleKind& kind : kBundleKinds) {
+    lists_.push_back(std::make_unique<listState>());
+    lists_.back()->Kind = &kind;
+  }
+}
+
+indexRules::~indexRules() = default;
+
+indexRules::listState& indexRules::stateOf(const bundleKind& kind) {
+  return *lists_[static_cast<size_t>(&kind - kBundleKinds)];
+}
+
+void indexRules::add(ruleId id, std::string pointer, textPosition at, std::string message) {
+  out_.push_back({id, std::move(pointer), at, std::move(message)});
+}
+
+void indexRules::byteOrderMark() {
+  add(ruleId::byteOrderMark, "", textPosition{},
+      "byte-order mark: an updater stops with \"bad releases.json: invalid character 'ï' looking "
+      "for beginning of value\"");
+}
+
+void indexRules::trailingText(textPosition at) {
+  add(ruleId::trailingText, "", at, "text after the index object: an updater never reads it");
+}
+
+void indexRules::indexMember(const member& m) {
+  const std::string pointer = pointerTo("", m.Key);
+  bool folded = false;
+  const bundleKind* kind = listKind(m.Key, folded);
+  if (!kind) {
+    const std::string meant = nearestName(m.Key, {"firmware", "database"});
+    add(ruleId::unknownKey, pointer, m.KeyAt,
+        meant.empty() ? format("key %q fills nothing", m.Key)
+                      : format("key %q fills nothing: did you mean %q?", m.Key, meant));
+    return;
+  }
+  if (folded) {
+    add(ruleId::keyCase, pointer, m.KeyAt,
+        format("key %q fills %s only because case is ignored: write %q", m.Key, kind->List,
+               kind->List));
+  }
+  for (const member& earlier : indexKeys_) {
+    bool f = false;
+    if (listKind(earlier.Key, f) != kind) continue;
+    add(ruleId::duplicateField, pointer, m.KeyAt,
+        format("%s given twice in the index (also at %s): the later list counts", kind->List,
+               where(earlier.KeyAt)));
+    break;
+  }
+  indexKeys_.push_back({m.Key, m.KeyAt, m.Kind, "", m.ValueAt});
+  // A later list replaces an earlier one, and null empties it.
+  listState& s = stateOf(*kind);
+  s = listState();
+  s.Kind = kind;
+  s.Pointer = pointer;
+  if (m.Kind == valueKind::array) s.Order = std::make_unique<releaseOrder>(pointer);
+}
+
+void indexRules::release(const releaseObject& r) {
+  listState& s = stateOf(*r.Kind);
+  const int64_t index = s.Next++;
+  effective e;
+  if (r.Null) {
+    add(ruleId::nullRelease, r.Pointer, r.At,
+        format("null in the %s list: an updater reads it as a release with nothing in it",
+               r.Kind->List));
+  }
+  std::vector<const member*> firstOf(7, nullptr);
+  for (const member& m : r.Members) {
+    const std::string pointer = pointerTo(r.Pointer, m.Key);
+    const keyFill k = releaseKey(m.Key);
+    if (k.Field == field::none) {
+      const std::string meant =
+          nearestName(m.Key, {"version", "release", "date", "file", "size", "sha256"});
+      add(ruleId::unknownKey, pointer, m.KeyAt,
+          meant.empty() ? format("key %q fills nothing", m.Key)
+                        : format("key %q fills nothing: did you mean %q?", m.Key, meant));
+      continue;
+    }
+    if (k.Folded) {
+      add(ruleId::keyCase, pointer, m.KeyAt,
+          format("key %q fills %s only because case is ignored: write %q", m.Key, k.Name, k.Name));
+    }
+    const member*& first = firstOf[static_cast<size_t>(k.Field)];
+    if (first) {
+      add(ruleId::duplicateField, pointer, m.KeyAt,
+          format("%s given twice in one release (also at %s): the later value that is not null "
+                 "counts",
+                 k.Name, where(first->KeyAt)));
+    } else {
+      first = &m;
+    }
+    if (m.Kind != valueKind::null) e.slot(k.Field) = &m;
+  }
+
+  const std::string date = textOf(e.Date), file = textOf(e.File);
+  if (date.empty()) {
+    if (!r.Null)
+      add(ruleId::releaseWithoutDate, r.Pointer, r.At,
+          "release without a date: it loses to every dated release");
+  } else {
+    checkDate(s, *e.Date, pointerTo(r.Pointer, e.Date->Key));
+  }
+  if (file.empty()) {
+    if (!r.Null)
+      add(ruleId::releaseWithoutFile, r.Pointer, r.At,
+          "release without a file: an updater that picks it can't download it");
+  } else {
+    checkFile(*r.Kind, *e.File, pointerTo(r.Pointer, e.File->Key));
+  }
+
+  // The pick, as newest has it: the first of the greatest dates.
+  if (!s.Picked || date > s.Date) {
+    s.Picked = true;
+    s.Date = date;
+    s.File = file;
+    s.Version = textOf(e.Version);
+    s.ElementPointer = r.Pointer;
+    s.ElementAt = r.At;
+    s.DateAt = e.Date ? e.Date->ValueAt : r.At;
+    s.FileGiven = e.File != nullptr;
+    s.FileAt = e.File ? e.File->ValueAt : r.At;
+    s.FilePointer = e.File ? pointerTo(r.Pointer, e.File->Key) : r.Pointer;
+    s.Ties = 1;
+    s.TiePointers.clear();
+  } else if (date == s.Date) {
+    ++s.Ties;
+    if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.Pointer);
+  }
+
+  const std::optional<int64_t> number = integerOf(e.Release);
+  const std::optional<int64_t> seconds = readDate(date).Seconds;
+  if (s.Order && number && seconds) s.Order->add(*seconds, *number, index, r.At);
+
+  if (onFile_ && !file.empty()) {
+    onFile_({file, integerOf(e.Size), e.Sha256 && e.Sha256->Kind == valueKind::string
+                                          ? e.Sha256->Text
+                                          : std::string(),
+             pointerTo(r.Pointer, e.File->Key), e.File->ValueAt});
+  }
+}
+
+void indexRules::checkDate(listState& list, const member& date, const std::string& pointer) {
+  const dateReading d = readDate(date.Text);
+  if (!d.Calendar) {
+    add(ruleId::invalidDate, pointer, date.ValueAt,
+        format("date %q is no calendar date", date.Text));
+  } else if (*d.Seconds > now_) {
+    add(ruleId::futureDate, pointer, date.ValueAt,
+        format("date %q lies in the future", date.Text));
+  }
+  if (!d.Fixed) {
+    list.Offenders.push_back({date.Text, d.Seconds.value_or(0), pointer, date.ValueAt});
+    if (!d.Seconds) list.Offenders.back().Seconds = INT64_MIN;
+    return;
+  }
+  const datedRelease here{date.Text, *d.Seconds, pointer, date.ValueAt};
+  if (!list.FixedMax || here.Date > list.FixedMax->Date) list.FixedMax = here;
+  if (!list.FixedMin || here.Date < list.FixedMin->Date) list.FixedMin = here;
+}
+
+void indexRules::checkFile(const bundleKind& kind, const member& file,
+                           const std::string& pointer) {
+  const std::string& text = file.Text;
+  const size_t mark = text.find_first_of("?#");
+  if (mark != std::string::npos) {
+    add(ruleId::fileQuery, pointer, file.ValueAt,
+        format("file %q holds %q: the path of its address ends there", text,
+               text.substr(mark, 1)));
+  }
+  const std::string name = baseName(text);
+  if (!matchesPattern(name, kind)) {
+    add(ruleId::filePattern, pointer, file.ValueAt,
+        format("file name %q is not like %s: a copy beside the updater would not be found", name,
+               kind.Pattern));
+  }
+}
+
+namespace {
+
+// A date out of the fixed form against one it is compared with: how byte
+// order misplaces it; "" where it doesn't.
+std::string misplaced(const datedRelease& d, const datedRelease& other) {
+  if (d.Seconds == INT64_MIN || other.Seconds == INT64_MIN) return "";
+  if (d.Date > other.Date && d.Seconds < other.Seconds)
+    return format("compared as bytes it beats %q (%s), a later date", other.Date, other.Pointer);
+  if (d.Date < other.Date && d.Seconds > other.Seconds)
+    return format("compared as bytes it loses to %q (%s), an earlier date", other.Date,
+                  other.Pointer);
+  return "";
+}
+
+}  // namespace
+
+void indexRules::dateForms(const listState& s) {
+  for (const datedRelease& d : s.Offenders) {
+    std::string how;
+    for (const auto& other : {s.FixedMax, s.FixedMin}) {
+      if (how.empty() && other) how = misplaced(d, *other);
+    }
+    for (const datedRelease& other : s.Offenders) {
+      if (how.empty()) how = misplaced(d, other);
+    }
+    if (how.empty()) how = "byte order need not follow time";
+    add(ruleId::dateForm, d.Pointer, d.At,
+        format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s", d.Date, how));
+  }
+}
+
+void indexRules::listEnded(const bundleKind& kind) {
+  listState& s = stateOf(kind);
+  if (s.Picked) {
+    const std::string why = unsafeBecause(s.File);
+    if (!why.empty()) {
+      add(ruleId::unsafeFile, s.FilePointer, s.FileAt,
+          format("the picked %s's file %q %s: an updater's download fails", kind.Display, s.File,
+                 why));
+    }
+  }
+  if (s.Ties > 1 && !s.Date.empty()) {
+    std::string others;
+    for (const std::string& p : s.TiePointers) others += (others.empty() ? "" : ", ") + p;
+    if (s.Ties > 1 + static_cast<int64_t>(s.TiePointers.size())) others += ", …";
+    add(ruleId::tiedNewest, pointerTo(s.ElementPointer, "date"), s.DateAt,
+        format("%d releases share the newest date %q (also %s): which one an updater takes "
+               "depends on the list's length",
+               s.Ties, s.Date, others));
+  }
+  dateForms(s);
+  if (s.Order) s.Order->finish(out_);
+}
+
+std::vector<pickShown> indexRules::picks() const {
+  std::vector<pickShown> out;
+  for (const auto& s : lists_) {
+    out.push_back({s->Kind, s->Picked, s->Date, s->File, s->Version, s->ElementPointer});
+  }
+  return out;
+}
+
+std::string nearestName(std::string_view key, const std::vector<std::string_view>& names) {
+  std::string_view best;
+  int bestDistance = 3;
+  for (const std::string_view name : names) {
+    const int d = editDistance(key, name);
+    if (d < bestDistance) {
+      best = name;
+      bestDistance = d;
+    }
+  }
+  return std::string(best);
+}
+
+}  // namespace kyp::index
