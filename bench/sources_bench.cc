@@ -70,7 +70,8 @@ int readIndex(const char* path) {
     std::fprintf(stderr, "read: %s\n", err.text().c_str());
     return 1;
   }
-  return index.Firmware.size() + index.Database.size() == 2 * kReleasesPerList ? 0 : 1;
+  // The reader keeps the newest release of each list.
+  return index.Firmware.size() == 1 && index.Database.size() == 1 ? 0 : 1;
 }
 
 int downloadFile(const std::string& base, const std::string& file) {

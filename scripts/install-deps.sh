@@ -9,7 +9,7 @@ set -eu
 # the man pages and the completion (mandoc, bash-completion); `make deb`
 # (dpkg-dev's dpkg-shlibdeps, file); SHA-256 for kyp-index (libssl-dev).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
-libgmock-dev libcurl4-openssl-dev zlib1g-dev rapidjson-dev nginx-light openssl python3
+libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
 util-linux clang-format curl clang-14 libclang-rt-14-dev mandoc bash-completion
 dpkg-dev file ca-certificates libssl-dev"
 

@@ -95,7 +95,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   releases index;
   if (!everyKindLocal(found)) {
     printDownloadSource(found, baseUrl);
-    fetchReleases(client, baseUrl, index);
+    fetchReleasesOrDie(client, baseUrl, index);
   }
   const result<std::string> scratch = makeScratchDir();
 

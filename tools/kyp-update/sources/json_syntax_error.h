@@ -1,17 +1,16 @@
 #pragma once
 
-#include <string>
-
-#include <rapidjson/error/error.h>
+#include <string_view>
 
 #include "base/error.h"
 
 namespace kyp {
 
-// The error for a syntax error that the parser reported as code at character
-// c, with before holding the few characters read just ahead of it:
-// "invalid character 'x' <where>", where <where> says what the parse expected,
-// such as "after object key" or "in literal true (expecting 'r')".
-error syntaxError(rapidjson::ParseErrorCode code, char c, const std::string& before);
+// The error for a JSON text that stops being JSON at byte c: "invalid
+// character 'x' <where>", where <where> says what the scan expected there,
+// such as "after object key" or "in literal true (expecting 'r')". The byte is
+// shown escaped where it would not print, and a byte beyond ASCII as the
+// Latin-1 letter it codes.
+error jsonSyntaxError(char c, std::string_view where);
 
 }  // namespace kyp

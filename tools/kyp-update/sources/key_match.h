@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kyp {
 
-// Whether an index key names the field called name (lower-case ASCII), exactly
-// or when case is ignored as Unicode simple folding has it. For the names of
-// our fields that means ASCII letters in either case, and "ſ" (U+017F) for s.
-bool foldedKeyIs(std::string_view key, std::string_view name);
-inline bool keyIs(std::string_view key, std::string_view name) {
-  return key == name || foldedKeyIs(key, name);
-}
+// An index key as our field names are written, so that it names the field
+// whose name it then equals: the key exactly, or with case ignored as Unicode
+// simple folding has it. For our names (lower-case ASCII letters) that means
+// ASCII letters to lower case and "ſ" (U+017F) to "s"; every other byte stays,
+// and can match no name. out has room for key.size() bytes; returns the
+// folded key's length.
+size_t foldKey(std::string_view key, char* out);
 
 }  // namespace kyp

@@ -1,28 +1,41 @@
 #pragma once
 
-#include <charconv>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <rapidjson/rapidjson.h>
 
 #include "base/error.h"
-#include "key_match.h"
-#include "release_list_growth.h"
+#include "json_scanner.h"
 #include "releases.h"
-#include "utf8_repair.h"
 
 namespace kyp {
 
-// The record's side of the parse: takes the parser's events (numbers as text)
-// and fills a releases record. Keys match as keyIs has it; unknown keys are
-// skipped with their values; null leaves a text or number field alone,
-// empties a list and gives an empty release as a list element; the later of
-// two values counts. A value of the wrong type is noted (the first counts) and
-// the parse goes on, so that a syntax error or a cut-off text further on still
-// wins, as it would for a reader that checks the whole text first.
+// A field of a release as the index writes it: one row per field drives the
+// matching of keys, the assignment and the texts of type errors.
+struct releaseField {
+  std::string_view Key;                  // the JSON key, lower case
+  std::string_view Name;                 // the field's name in type errors
+  std::string release::*Text = nullptr;  // a text field, or
+  int64_t release::*Integer = nullptr;   // the int64 one
+};
+
+// A list of the index, the same way.
+struct releaseList {
+  std::string_view Key;
+  std::string_view Name;
+  std::vector<release> releases::*List;
+};
+
+// The record's side of the scan: takes a jsonScanner's tokens and fills a
+// releases record, keeping of each list only its newest release (the greatest
+// Date, the first of equal ones), so that memory holds the kept release and
+// the one being read and nothing else. Keys match exactly or ignoring case
+// (foldKey); unknown keys are skipped with their values; null leaves a text or
+// number field alone, empties a list and is an empty release as a list
+// element; the later of two values counts; a list given twice starts afresh.
+// A value of the wrong type is noted (the first counts) and skipped, and the
+// scan goes on, so that a syntax error or a cut-off text further on still wins.
 class releaseHandler {
  public:
   explicit releaseHandler(releases& index) : index_(index) {}
@@ -31,124 +44,79 @@ class releaseHandler {
   // (<type>)"; none where every value fitted.
   const error& typeError() const { return typeError_; }
 
-  bool Null() {
-    if (skip_ > 0) return true;
-    if (at_ == where::index && list_) list_->clear();
-    if (at_ == where::list) list_->emplace_back();
-    return true;
-  }
-  bool Bool(bool) { return scalar("bool"); }
-  // Numbers arrive as RawNumber alone.
-  bool Int(int) { return true; }
-  bool Uint(unsigned) { return true; }
-  bool Int64(int64_t) { return true; }
-  bool Uint64(uint64_t) { return true; }
-  bool Double(double) { return true; }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    if (skip_ == 0 && at_ == where::item && field_ == kRelease) {
-      int64_t value = 0;
-      const auto [end, ec] = std::from_chars(s, s + n, value);
-      if (ec != std::errc() || end != s + n) {
-        wrongType("number");
-        return true;
-      }
-      item().Release = value;
-      return true;
+  bool begin(jsonToken token, uint64_t) {
+    switch (at_) {
+      case where::item:
+        return token == jsonToken::key ? beginKey() : beginField(token);
+      case where::list:
+        return beginElement(token);
+      case where::index:
+        return token == jsonToken::key ? beginKey() : beginList(token);
+      case where::top:
+        return beginIndex(token);
     }
-    return scalar("number");
+    return false;
   }
-  bool String(const char* s, rapidjson::SizeType n, bool) {
-    if (skip_ == 0 && at_ == where::item) {
-      if (std::string* text = textField()) {
-        assignValidUtf8(*text, std::string_view(s, n));
-        return true;
-      }
-    }
-    return scalar("string");
-  }
-  bool StartObject() {
-    if (skip_ > 0 || !take("object")) {
-      ++skip_;
-    } else if (at_ == where::top) {
-      at_ = where::index;
+  void text(std::string_view part) {
+    if (open_ == token::text) {
+      text_->append(part);
     } else {
-      if (list_->size() == list_->capacity()) growReleaseList(*list_);
-      list_->emplace_back();
-      at_ = where::item;
-      field_ = kUnknown;
+      appendShort(part);
     }
-    return true;
   }
-  bool StartArray() {
-    if (skip_ > 0 || !take("array")) {
-      ++skip_;
-    } else {
-      // A list given twice: the later one replaces the earlier.
-      list_->clear();
-      at_ = where::list;
-    }
-    return true;
-  }
-  bool Key(const char* s, rapidjson::SizeType n, bool) {
-    if (skip_ > 0) return true;
-    const std::string_view key(s, n);
-    if (at_ == where::index) {
-      listKey(key);
-    } else {
-      field_ = keyIs(key, "version")   ? kVersion
-               : keyIs(key, "release") ? kRelease
-               : keyIs(key, "date")    ? kDate
-               : keyIs(key, "file")    ? kFile
-                                       : kUnknown;
-    }
-    return true;
-  }
-  bool EndObject(rapidjson::SizeType) {
-    if (skip_ > 0) {
-      --skip_;
-    } else {
-      at_ = at_ == where::item ? where::list : where::top;
-    }
-    return true;
-  }
-  bool EndArray(rapidjson::SizeType) {
-    if (skip_ > 0) {
-      --skip_;
-    } else {
-      at_ = where::index;
-      list_ = nullptr;
-    }
-    return true;
-  }
+  void end(uint64_t);
 
  private:
-  enum class where { top, index, list, item };
-  static constexpr int kUnknown = -1, kVersion = 0, kRelease = 1, kDate = 2, kFile = 3;
+  enum class where : uint8_t { top, index, list, item };
+  // What the token being read fills: a container (none), a key, a text field
+  // or the release number.
+  enum class token : uint8_t { none, key, text, number };
 
-  release& item() { return list_->back(); }
-  std::string* textField() {
-    switch (field_) {
-      case kVersion:
-        return &item().Version;
-      case kDate:
-        return &item().Date;
-      case kFile:
-        return &item().File;
-      default:
-        return nullptr;
-    }
+  bool beginKey() {
+    shortLength_ = 0;
+    open_ = token::key;
+    return true;
   }
-  void listKey(std::string_view key);
-  bool take(const char* type);
-  bool scalar(const char* type);
-  bool wrongType(const char* type);
+  bool beginField(jsonToken t) {
+    if (!field_ || t == jsonToken::nullLiteral) return false;
+    if (field_->Text && t == jsonToken::string) {
+      text_ = &(reading_.*(field_->Text));
+      text_->clear();
+      open_ = token::text;
+      return true;
+    }
+    if (field_->Integer && t == jsonToken::number) {
+      shortLength_ = 0;
+      open_ = token::number;
+      return true;
+    }
+    return wrongType(t);
+  }
+  bool beginElement(jsonToken t);
+  bool beginList(jsonToken t);
+  bool beginIndex(jsonToken t);
+  void appendShort(std::string_view part) {
+    // Past the room it can be neither a key of ours nor an int64: only its
+    // length goes on counting.
+    if (shortLength_ < sizeof short_)
+      part.copy(short_ + shortLength_, std::min(sizeof short_ - shortLength_, part.size()));
+    shortLength_ += part.size();
+  }
+  void matchKey();
+  void takeNumber();
+  void keepIfNewest();
+  bool wrongType(jsonToken t);
 
   releases& index_;
   where at_ = where::top;
-  int skip_ = 0;  // depth inside a value being skipped
-  std::vector<release>* list_ = nullptr;
-  std::string_view listName_;
-  int field_ = kUnknown;
+  token open_ = token::none;
+  const releaseList* list_ = nullptr;    // the list whose value is read
+  const releaseField* field_ = nullptr;  // the field whose value is read
+  release reading_;                      // the release being read
+  std::string* text_ = nullptr;          // the text field being read
+  // A key or a number: enough of it to tell whether it is one of ours.
+  char short_[24];
+  size_t shortLength_ = 0;
   error typeError_;
 };
 

@@ -18,7 +18,7 @@ error loadReleases(httpClient& client, const std::string& baseUrl, releases& ind
   return error();
 }
 
-void fetchReleases(httpClient& client, const std::string& baseUrl, releases& index) {
+void fetchReleasesOrDie(httpClient& client, const std::string& baseUrl, releases& index) {
   if (error err = loadReleases(client, baseUrl, index)) fatalf("%v", err);
 }
 

@@ -15,7 +15,8 @@ namespace kyp {
 // readable index.
 error loadReleases(httpClient& client, const std::string& baseUrl, releases& index);
 
-// loadReleases for the update run: a failure ends the process through fatalf.
-void fetchReleases(httpClient& client, const std::string& baseUrl, releases& index);
+// loadReleases for the update run: a failure ends the process through fatalf
+// with the error's line.
+void fetchReleasesOrDie(httpClient& client, const std::string& baseUrl, releases& index);
 
 }  // namespace kyp

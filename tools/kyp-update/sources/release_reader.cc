@@ -1,27 +1,19 @@
 #include "release_reader.h"
 
-#include <rapidjson/reader.h>
-
-#include "json_pull_stream.h"
-#include "json_syntax_error.h"
+#include "json_scanner.h"
 #include "release_handler.h"
 
 namespace kyp {
 
 error readReleases(byteSource& source, releases& index) {
-  // Iterative, so that no depth of nesting can exhaust the stack; numbers as
-  // text, so that the handler reads the release number exactly.
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
-  jsonPullStream stream(source);
   releaseHandler handler(index);
-  rapidjson::Reader reader;
-  const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
-  if (stream.readError()) return stream.readError();
-  if (parsed.IsError()) {
-    if (stream.ended())
-      return error(parsed.Code() == rapidjson::kParseErrorDocumentEmpty ? "EOF" : "unexpected EOF");
-    return syntaxError(parsed.Code(), stream.Peek(), stream.recent(8));
+  jsonScanner<releaseHandler> scanner(handler);
+  while (!scanner.done()) {
+    result<std::string_view> piece = source.next();
+    if (!piece.ok()) return piece.err();
+    const error err = piece.value().empty() ? scanner.finish() : scanner.feed(piece.value());
+    if (err) return err;
+    if (piece.value().empty()) break;
   }
   return handler.typeError();
 }

@@ -71,37 +71,60 @@ const std::string kIndex =
     "\n"
     R"( "database": [{"version": "db7", "release": -7, "date": "2025-10-02", "file": "kyp-db-7.kydb"}]})";
 
-TEST(ReadReleases, FillsBothListsInOrder) {
+TEST(ReadReleases, KeepsTheNewestReleaseOfEachList) {
   EXPECT_EQ(read(kIndex),
-            "fw[2.1|21|2025-10-01|fw/kyp-fw-2.1.bin 2.0|20|2025-09-30|kyp-fw-2.0.bin]"
-            " db[db7|-7|2025-10-02|kyp-db-7.kydb]");
+            "fw[2.1|21|2025-10-01|fw/kyp-fw-2.1.bin] db[db7|-7|2025-10-02|kyp-db-7.kydb]");
 }
 
-TEST(ReadReleases, KeepsEveryReleaseOfABigListInOrder) {
-  // Enough releases for the list to outgrow its storage many times, the last
-  // times on huge pages.
+TEST(ReadReleases, KeepsWhatNewestWouldPickOfTheWholeList) {
+  // The greatest date by bytes, the first of equal ones; an empty release (a
+  // null element) is the smallest of all.
+  struct {
+    const char* name;
+    std::string list;
+    std::string want;
+  } cases[] = {
+      {"later and earlier",
+       R"([{"date": "b", "file": "1"}, {"date": "c", "file": "2"}, {"date": "a"}])", "|0|c|2"},
+      {"the first of equal dates", R"([{"date": "b", "file": "1"}, {"date": "b", "file": "2"}])",
+       "|0|b|1"},
+      {"bytes, not calendar order", R"([{"date": "2025-10-01"}, {"date": "2025-9-30"}])",
+       "|0|2025-9-30|"},
+      {"a prefix is smaller", R"([{"date": "2025-10-01T00"}, {"date": "2025-10-01"}])",
+       "|0|2025-10-01T00|"},
+      {"null first", R"([null, {"date": "", "file": "f"}])", "|0||"},
+      {"null after", R"([{"date": "", "file": "f"}, null])", "|0||f"},
+      {"a later date given twice", R"([{"date": "b"}, {"date": "a", "file": "2", "date": "c"}])",
+       "|0|c|2"},
+      {"the later list replaces the earlier", R"([{"date": "z"}], "Firmware": [{"date": "a"}])",
+       "|0|a|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read("{\"firmware\": " + c.list + "}"), "fw[" + c.want + "] db[]");
+  }
+}
+
+TEST(ReadReleases, KeepsTheNewestOfABigList) {
+  // The newest stands in the middle; the releases around it reuse storage.
   constexpr int kCount = 60000;
   std::string text = R"({"firmware": [)";
   for (int i = 0; i < kCount; ++i) {
+    const int day = i == kCount / 2 ? 99 : i % 28 + 1;
     text += (i ? "," : "") + std::string(R"({"release": )") + std::to_string(i) +
-            R"(, "date": "2025-10-01T00:00:00Z", "file": "fw/kyp-fw-)" + std::to_string(i) +
-            R"(.bin"})";
+            R"(, "date": "2025-10-)" + std::to_string(day) + R"(", "file": "fw/kyp-fw-)" +
+            std::to_string(i) + R"(.bin"})";
   }
   text += "]}";
   pieceSource source = pieceSource::split(text, 65536);
   releases index;
   ASSERT_FALSE(readReleases(source, index));
-  ASSERT_EQ(index.Firmware.size(), size_t{kCount});
-  for (int i = 0; i < kCount; ++i) {
-    const release& r = index.Firmware[static_cast<size_t>(i)];
-    ASSERT_EQ(r.Release, i);
-    ASSERT_EQ(r.File, "fw/kyp-fw-" + std::to_string(i) + ".bin");
-    ASSERT_EQ(r.Date, "2025-10-01T00:00:00Z");
-  }
+  EXPECT_EQ(show(index), "fw[|30000|2025-10-99|fw/kyp-fw-30000.bin] db[]");
 }
 
 TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // With the index object, as deep as nesting goes.
+  const std::string deep = std::string(9999, '[') + std::string(9999, ']');
   struct {
     const char* name;
     std::string body;
@@ -139,13 +162,14 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
       {"a list given twice", R"({"firmware": [{"date": "a"}], "firmware": [{"date": "b"}]})",
        "fw[|0|b|] db[]"},
       {"a null list", R"({"firmware": [{}], "Firmware": null, "database": []})", "fw[] db[]"},
-      {"null elements", R"({"firmware": [null, {"date": "d"}, null]})", "fw[|0|| |0|d| |0||] db[]"},
+      {"null elements", R"({"firmware": [null, {"date": "d"}, null]})", "fw[|0|d|] db[]"},
       {"null fields",
        R"({"firmware": [{"version": null, "release": null, "date": null, "file": null}]})",
        "fw[|0||] db[]"},
       {"the ends of int64",
-       R"({"firmware": [{"release": 9223372036854775807}, {"release": -9223372036854775808}, {"release": -0}]})",
-       "fw[|9223372036854775807|| |-9223372036854775808|| |0||] db[]"},
+       R"({"firmware": [{"release": 9223372036854775807}], "database": [{"release": -9223372036854775808}]})",
+       "fw[|9223372036854775807||] db[|-9223372036854775808||]"},
+      {"minus zero", R"({"firmware": [{"release": -0}]})", "fw[|0||] db[]"},
       {"escapes", R"({"firmware": [{"file": "a\/b\u00e9\n\ud83d\ude00"}]})",
        "fw[|0||a/b\xc3\xa9\n\xf0\x9f\x98\x80] db[]"},
       {"invalid UTF-8 becomes U+FFFD", "{\"firmware\": [{\"file\": \"a\xff\xc3(b\"}]}",
@@ -226,6 +250,9 @@ TEST(ReadReleases, NamesTheCharacterOfASyntaxError) {
       {R"({"a": "\u12x4"})", "invalid character 'x' in \\u hexadecimal character escape"},
       {std::string("{\"a\": \"\0\"}", 10), "invalid character '\\x00' in string literal"},
       {"{\"a\": \"\n\"}", "invalid character '\\n' in string literal"},
+      // One level past the limit fails before anything else, a type error included.
+      {std::string(10001, '['), "invalid character '[' exceeded max depth"},
+      {"{\"x\": " + std::string(9999, '[') + "{}", "invalid character '{' exceeded max depth"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -238,8 +265,8 @@ TEST(ReadReleases, AnIndexCutAnywhereIsAnUnexpectedEof) {
     SCOPED_TRACE(kIndex.substr(0, cut));
     EXPECT_EQ(read(kIndex.substr(0, cut)), "error: unexpected EOF");
   }
-  EXPECT_EQ(read(std::string(50000, '[')), "error: unexpected EOF");
-  EXPECT_EQ(read("{\"x\": " + std::string(50000, '[')), "error: unexpected EOF");
+  EXPECT_EQ(read(std::string(10000, '[')), "error: unexpected EOF");
+  EXPECT_EQ(read("{\"x\": " + std::string(9999, '[')), "error: unexpected EOF");
 }
 
 TEST(ReadReleases, StopsRightAfterTheFirstValue) {
