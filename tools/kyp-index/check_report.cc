@@ -1,5 +1,7 @@
 #include "check_report.h"
 
+#include <algorithm>
+
 #include "base/escape.h"
 #include "base/format.h"
 #include "json_text.h"
@@ -17,10 +19,8 @@ std::string counted(int n, std::string_view what) {
 
 std::string pickLine(const pickShown& pick) {
   if (!pick.Published) return format("  %s: nothing published\n", pick.Kind->Display);
-  std::string line = format("  %s: %s, %s", pick.Kind->Display, controlEscaped(pick.Date),
-                            controlEscaped(pick.File));
-  if (!pick.Version.empty()) line += format(", version %s", controlEscaped(pick.Version));
-  return line + format(" (%s)\n", controlEscaped(pick.Pointer));
+  return format("  %s: date %q, file %q, version %q (%s)\n", pick.Kind->Display, pick.Date,
+                pick.File, pick.Version, controlEscaped(pick.Pointer));
 }
 
 std::string jsonPick(const pickShown& pick) {
@@ -38,6 +38,13 @@ std::string jsonFinding(const finding& f) {
 }
 
 }  // namespace
+
+void addFindings(checkReport& report, std::vector<finding> more) {
+  for (finding& f : more) report.Findings.push_back(std::move(f));
+  std::stable_sort(
+      report.Findings.begin(), report.Findings.end(),
+      [](const finding& a, const finding& b) { return a.Where.Offset < b.Where.Offset; });
+}
 
 int countOf(const checkReport& report, severity s) {
   int n = 0;
@@ -76,12 +83,12 @@ std::string jsonReport(const checkReport& report) {
   }
   text += ", \"findings\": [";
   for (const finding& f : report.Findings) {
-    text += format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","),
-                   jsonFinding(f));
+    text +=
+        format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","), jsonFinding(f));
   }
   if (!report.Findings.empty()) text += "\n";
-  return text + format("], \"errors\": %d, \"warnings\": %d}\n",
-                       countOf(report, severity::error), countOf(report, severity::warning));
+  return text + format("], \"errors\": %d, \"warnings\": %d}\n", countOf(report, severity::error),
+                       countOf(report, severity::warning));
 }
 
 int exitStatus(const checkReport& report, bool strict) {

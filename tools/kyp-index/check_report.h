@@ -18,11 +18,14 @@ struct pickShown {
 
 // The outcome of a check, as both forms of output show it.
 struct checkReport {
-  std::string Source;           // the name in front of each finding
-  std::string ReadFailure;      // the updater's error line where it can't read the index
-  std::vector<pickShown> Picks;  // one per kind, in the updater's order
+  std::string Source;             // the name in front of each finding
+  std::string ReadFailure;        // the updater's error line where it can't read the index
+  std::vector<pickShown> Picks;   // one per kind, in the updater's order
   std::vector<finding> Findings;  // in the order of their places
 };
+
+// Adds findings made apart from the reading, keeping the order of places.
+void addFindings(checkReport& report, std::vector<finding> more);
 
 int countOf(const checkReport& report, severity s);
 

@@ -6,9 +6,9 @@
 
 #include "base/format.h"
 #include "base/paths.h"
+#include "key_names.h"
 #include "release_date.h"
 #include "release_order.h"
-#include "sources/key_match.h"
 
 namespace kyp::index {
 namespace {
@@ -38,14 +38,14 @@ keyFill releaseKey(std::string_view key) {
     if (key == f.Name) return {f.Field, f.Name, false};
   }
   for (const fieldName& f : kReleaseFields) {
-    if (f.Folds && foldedKeyIs(key, f.Name)) return {f.Field, f.Name, true};
+    if (f.Folds && keyNames(key, f.Name)) return {f.Field, f.Name, true};
   }
   return {};
 }
 
 const bundleKind* listKind(std::string_view key, bool& folded) {
   for (const bundleKind& kind : kBundleKinds) {
-    if (keyIs(key, kind.List)) {
+    if (keyNames(key, kind.List)) {
       folded = key != kind.List;
       return &kind;
     }
@@ -309,9 +309,8 @@ void indexRules::release(const releaseObject& r) {
   if (s.Order && number && seconds) s.Order->add(*seconds, *number, index, r.At);
 
   if (onFile_ && !file.empty()) {
-    onFile_({file, integerOf(e.Size), e.Sha256 && e.Sha256->Kind == valueKind::string
-                                          ? e.Sha256->Text
-                                          : std::string(),
+    onFile_({file, integerOf(e.Size),
+             e.Sha256 && e.Sha256->Kind == valueKind::string ? e.Sha256->Text : std::string(),
              pointerTo(r.Pointer, e.File->Key), e.File->ValueAt});
   }
 }
@@ -322,8 +321,7 @@ void indexRules::checkDate(listState& list, const member& date, const std::strin
     add(ruleId::invalidDate, pointer, date.ValueAt,
         format("date %q is no calendar date", date.Text));
   } else if (*d.Seconds > now_) {
-    add(ruleId::futureDate, pointer, date.ValueAt,
-        format("date %q lies in the future", date.Text));
+    add(ruleId::futureDate, pointer, date.ValueAt, format("date %q lies in the future", date.Text));
   }
   if (!d.Fixed) {
     list.Offenders.push_back({date.Text, d.Seconds.value_or(0), pointer, date.ValueAt});
@@ -335,14 +333,12 @@ void indexRules::checkDate(listState& list, const member& date, const std::strin
   if (!list.FixedMin || here.Date < list.FixedMin->Date) list.FixedMin = here;
 }
 
-void indexRules::checkFile(const bundleKind& kind, const member& file,
-                           const std::string& pointer) {
+void indexRules::checkFile(const bundleKind& kind, const member& file, const std::string& pointer) {
   const std::string& text = file.Text;
   const size_t mark = text.find_first_of("?#");
   if (mark != std::string::npos) {
     add(ruleId::fileQuery, pointer, file.ValueAt,
-        format("file %q holds %q: the path of its address ends there", text,
-               text.substr(mark, 1)));
+        format("file %q holds %q: the path of its address ends there", text, text.substr(mark, 1)));
   }
   const std::string name = baseName(text);
   if (!matchesPattern(name, kind)) {
