@@ -6,6 +6,7 @@
 
 #include "base/format.h"
 #include "base/paths.h"
+#include "date_form.h"
 #include "key_names.h"
 #include "release_date.h"
 #include "release_order.h"
@@ -144,15 +145,6 @@ std::optional<int64_t> integerOf(const member* m) {
 
 }  // namespace
 
-// A date as the date-form rule keeps it: the offenders, and the extremes of
-// the dates in fixed form to compare them with.
-struct datedRelease {
-  std::string Date;
-  int64_t Seconds = 0;
-  std::string Pointer;
-  textPosition At;
-};
-
 struct indexRules::listState {
   const bundleKind* Kind = nullptr;
   std::string Pointer;  // the list's, key as written
@@ -165,8 +157,7 @@ struct indexRules::listState {
   bool FileGiven = false;
   int64_t Ties = 0;
   std::vector<std::string> TiePointers;  // the first few after the pick
-  std::optional<datedRelease> FixedMin, FixedMax;
-  std::vector<datedRelease> Offenders;
+  dateFormRule Forms;
   std::unique_ptr<releaseOrder> Order;
 };
 
@@ -266,22 +257,25 @@ void indexRules::release(const releaseObject& r) {
     } else {
       first = &m;
     }
-    if (m.Kind != valueKind::null) e.slot(k.Field) = &m;
+    // A value of another type is the reader's error, and fills nothing here.
+    const bool numeric = k.Field == field::release || k.Field == field::size;
+    if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.slot(k.Field) = &m;
   }
 
   const std::string date = textOf(e.Date), file = textOf(e.File);
-  if (date.empty()) {
+  // An empty text is given, and judged by the rules for dates and files.
+  if (!e.Date) {
     if (!r.Null)
       add(ruleId::releaseWithoutDate, r.Pointer, r.At,
           "release without a date: it loses to every dated release");
   } else {
     checkDate(s, *e.Date, pointerTo(r.Pointer, e.Date->Key));
   }
-  if (file.empty()) {
+  if (!e.File) {
     if (!r.Null)
       add(ruleId::releaseWithoutFile, r.Pointer, r.At,
           "release without a file: an updater that picks it can't download it");
-  } else {
+  } else if (!file.empty()) {
     checkFile(*r.Kind, *e.File, pointerTo(r.Pointer, e.File->Key));
   }
 
@@ -323,14 +317,7 @@ void indexRules::checkDate(listState& list, const member& date, const std::strin
   } else if (*d.Seconds > now_) {
     add(ruleId::futureDate, pointer, date.ValueAt, format("date %q lies in the future", date.Text));
   }
-  if (!d.Fixed) {
-    list.Offenders.push_back({date.Text, d.Seconds.value_or(0), pointer, date.ValueAt});
-    if (!d.Seconds) list.Offenders.back().Seconds = INT64_MIN;
-    return;
-  }
-  const datedRelease here{date.Text, *d.Seconds, pointer, date.ValueAt};
-  if (!list.FixedMax || here.Date > list.FixedMax->Date) list.FixedMax = here;
-  if (!list.FixedMin || here.Date < list.FixedMin->Date) list.FixedMin = here;
+  list.Forms.add(date.Text, d, pointer, date.ValueAt);
 }
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const std::string& pointer) {
@@ -340,42 +327,12 @@ void indexRules::checkFile(const bundleKind& kind, const member& file, const std
     add(ruleId::fileQuery, pointer, file.ValueAt,
         format("file %q holds %q: the path of its address ends there", text, text.substr(mark, 1)));
   }
-  const std::string name = baseName(text);
+  // The name the file has on the server, which a user would copy.
+  const std::string name = baseName(text.substr(0, mark));
   if (!matchesPattern(name, kind)) {
     add(ruleId::filePattern, pointer, file.ValueAt,
         format("file name %q is not like %s: a copy beside the updater would not be found", name,
                kind.Pattern));
-  }
-}
-
-namespace {
-
-// A date out of the fixed form against one it is compared with: how byte
-// order misplaces it; "" where it doesn't.
-std::string misplaced(const datedRelease& d, const datedRelease& other) {
-  if (d.Seconds == INT64_MIN || other.Seconds == INT64_MIN) return "";
-  if (d.Date > other.Date && d.Seconds < other.Seconds)
-    return format("compared as bytes it beats %q (%s), a later date", other.Date, other.Pointer);
-  if (d.Date < other.Date && d.Seconds > other.Seconds)
-    return format("compared as bytes it loses to %q (%s), an earlier date", other.Date,
-                  other.Pointer);
-  return "";
-}
-
-}  // namespace
-
-void indexRules::dateForms(const listState& s) {
-  for (const datedRelease& d : s.Offenders) {
-    std::string how;
-    for (const auto& other : {s.FixedMax, s.FixedMin}) {
-      if (how.empty() && other) how = misplaced(d, *other);
-    }
-    for (const datedRelease& other : s.Offenders) {
-      if (how.empty()) how = misplaced(d, other);
-    }
-    if (how.empty()) how = "byte order need not follow time";
-    add(ruleId::dateForm, d.Pointer, d.At,
-        format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s", d.Date, how));
   }
 }
 
@@ -398,7 +355,7 @@ void indexRules::listEnded(const bundleKind& kind) {
                "depends on the list's length",
                s.Ties, s.Date, others));
   }
-  dateForms(s);
+  s.Forms.finish(out_);
   if (s.Order) s.Order->finish(out_);
 }
 

@@ -48,7 +48,6 @@ class indexRules {
   listState& stateOf(const bundleKind& kind);
   void add(ruleId id, std::string pointer, textPosition at, std::string message);
   void checkDate(listState& list, const member& date, const std::string& pointer);
-  void dateForms(const listState& s);
   void checkFile(const bundleKind& kind, const member& file, const std::string& pointer);
 
   std::vector<finding>& out_;
