@@ -167,6 +167,25 @@ TEST_F(BrokenIndex, JsonParses) {
             "14 bytes, but its size says 5\n");
 }
 
+// With -url the index and its files come from the server, as the updater
+// fetches them: the same findings, the missing file as the server answers it.
+TEST_F(BrokenIndex, UrlChecksWhatTheServerServes) {
+  nginxServer server(dir_ / "www");
+  const processResult byUrl = kypIndex({"check", "-url", server.url()}, dir_.path());
+  const processResult byRoot =
+      kypIndex({"check", "-root", "www", "www/releases/releases.json"}, dir_.path());
+  EXPECT_EQ(byUrl.status, 1);
+  EXPECT_EQ(byUrl.err, "");
+  const std::string index = server.url() + "/releases/releases.json";
+  std::string want = byRoot.out;
+  for (size_t at; (at = want.find("www/releases/releases.json")) != std::string::npos;)
+    want.replace(at, 26, index);
+  const std::string missing = "no regular file at \"www/releases/db/old/kyp-db-4.kydb\"";
+  want.replace(want.find(missing), missing.size(),
+               server.url() + "/releases/db/old/kyp-db-4.kydb: HTTP 404");
+  EXPECT_EQ(byUrl.out, want);
+}
+
 // 0 without errors, 1 with one or, under -strict, with a warning; 2 for a
 // bad command line; a file that can't be read is the one error line.
 TEST(KypIndex, ExitStatuses) {

@@ -11,6 +11,7 @@
 #include "index_maker.h"
 #include "index_options.h"
 #include "published_files.h"
+#include "served_checks.h"
 #include "sources/http_client.h"
 
 namespace {
@@ -46,15 +47,20 @@ int runCheck(const indexOptions& opts) {
   std::unique_ptr<kyp::byteSource> source = openIndex(opts, client, name);
   std::vector<finding> fileFindings;
   std::function<void(const listedFile&)> onFile;
+  std::unique_ptr<servedChecks> served;
   if (!opts.Root.empty()) {
     onFile = [&](const listedFile& f) {
       for (finding& x : checkPublishedFile(f, pathUnder(opts.Root, f.File)))
         fileFindings.push_back(std::move(x));
     };
+  } else if (!opts.Url.empty()) {
+    served = std::make_unique<servedChecks>(opts.Url);
+    onFile = [&](const listedFile& f) { served->add(f); };
   }
   kyp::result<checkReport> checked = checkIndex(*source, name, std::time(nullptr), onFile);
   if (!checked.ok()) kyp::fatalf("%v", checked.err());
   checkReport& report = checked.value();
+  if (served) fileFindings = served->finish();
   addFindings(report, std::move(fileFindings));
   kyp::writeOut(opts.Json ? jsonReport(report) : textReport(report));
   return exitStatus(report, opts.Strict);

@@ -18,3 +18,17 @@ std::string pathUnder(const std::string& root, const std::string& file);
 std::vector<finding> checkPublishedFile(const listedFile& f, const std::string& path);
 
 }  // namespace kyp::index
+
+namespace kyp {
+class httpClient;
+}
+
+namespace kyp::index {
+
+// The findings for one listed file fetched from <baseUrl>/releases/<file>,
+// the address the updater downloads: a status other than 200 or a failed
+// request, a size or a SHA-256 that differ from what the release says.
+std::vector<finding> checkServedFile(httpClient& client, const std::string& baseUrl,
+                                     const listedFile& f);
+
+}  // namespace kyp::index
