@@ -92,7 +92,7 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 f +
                 "4:44: warning: date \"2026-9-30\" is not in the form YYYY-MM-DD or "
                 "YYYY-MM-DDTHH:MM:SSZ: compared as bytes it beats \"2026-11-01\" "
-                "(/database/0/date), a later date [date-form]\n" +
+                "(/database/0), a later date [date-form]\n" +
                 f +
                 "4:65: error: file \"db/kyp-db-2026-09-30.kydb\" has SHA-256 "
                 "a24fe71463bd06a273b18ef4ab553380bc95aefd96770cf00d5fc4abbfdfed87, but its sha256 "

@@ -13,6 +13,18 @@ constexpr size_t kFollowed = 64;
 
 }  // namespace
 
+void dateFormRule::dated::set(const std::string& date, const dateReading& reading,
+                              const releaseObject& r) {
+  Date.assign(date);  // into the storage it has, where it can
+  Seconds = reading.Seconds;
+  List = r.List;
+  Index = r.Index;
+}
+
+std::string dateFormRule::dated::pointer() const {
+  return format("%s/%d", *List, Index);
+}
+
 void dateFormRule::compare(offender& o, const dated& other) {
   const dated& d = o.Self;
   if (!d.Seconds || !other.Seconds) return;
@@ -20,21 +32,25 @@ void dateFormRule::compare(offender& o, const dated& other) {
   if (d.Date<other.Date&& * d.Seconds> * other.Seconds && !o.LosesTo) o.LosesTo = other;
 }
 
-void dateFormRule::add(const std::string& date, const dateReading& reading,
-                       const std::string& pointer, textPosition at) {
-  dated here{date, reading.Seconds, pointer, at};
+void dateFormRule::add(const std::string& date, const dateReading& reading, const releaseObject& r,
+                       const member& dateMember) {
   if (!reading.Fixed) {
-    offender o{here, std::nullopt, std::nullopt};
+    offender o;
+    o.Self.set(date, reading, r);
+    o.Pointer = pointerTo(r.pointer(), dateMember.Key);
+    o.At = dateMember.ValueAt;
     for (const dated& other : recent_) compare(o, other);
     offenders_.push_back(std::move(o));
     return;
   }
-  if (!here.Seconds) return;
+  if (!reading.Seconds) return;
+  if (recent_.size() < kRecent) recent_.emplace_back();
+  dated& here = recent_[next_];
+  next_ = (next_ + 1) % kRecent;
+  here.set(date, reading, r);
   for (size_t i = 0; i < offenders_.size() && i < kFollowed; ++i) compare(offenders_[i], here);
-  if (!max_ || here.Date > max_->Date) max_ = here;
-  if (!min_ || here.Date < min_->Date) min_ = here;
-  recent_.push_back(std::move(here));
-  if (recent_.size() > kRecent) recent_.pop_front();
+  if (!max_ || here.Date > max_->Date) max_ ? max_->set(date, reading, r) : void(max_ = here);
+  if (!min_ || here.Date < min_->Date) min_ ? min_->set(date, reading, r) : void(min_ = here);
 }
 
 void dateFormRule::finish(std::vector<finding>& out) {
@@ -46,12 +62,12 @@ void dateFormRule::finish(std::vector<finding>& out) {
     std::string how = "byte order need not follow time";
     if (o.Beats) {
       how = format("compared as bytes it beats %q (%s), a later date", o.Beats->Date,
-                   o.Beats->Pointer);
+                   o.Beats->pointer());
     } else if (o.LosesTo) {
       how = format("compared as bytes it loses to %q (%s), an earlier date", o.LosesTo->Date,
-                   o.LosesTo->Pointer);
+                   o.LosesTo->pointer());
     }
-    out.push_back({ruleId::dateForm, o.Self.Pointer, o.Self.At,
+    out.push_back({ruleId::dateForm, o.Pointer, o.At,
                    format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s",
                           o.Self.Date, how)});
   }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "finding.h"
+#include "index_model.h"
 #include "release_date.h"
 
 namespace kyp::index {
@@ -18,26 +18,33 @@ namespace kyp::index {
 // those that follow them.
 class dateFormRule {
  public:
-  void add(const std::string& date, const dateReading& reading, const std::string& pointer,
-           textPosition at);
+  void add(const std::string& date, const dateReading& reading, const releaseObject& r,
+           const member& dateMember);
   void finish(std::vector<finding>& out);
 
  private:
+  // A date with the release that gives it.
   struct dated {
     std::string Date;
     std::optional<int64_t> Seconds;
-    std::string Pointer;
-    textPosition At;
+    const std::string* List = nullptr;
+    int64_t Index = 0;
+
+    void set(const std::string& date, const dateReading& reading, const releaseObject& r);
+    std::string pointer() const;
   };
   struct offender {
     dated Self;
+    std::string Pointer;  // of its date
+    textPosition At;
     std::optional<dated> Beats;    // a later date that it wrongly beats
     std::optional<dated> LosesTo;  // an earlier date that wrongly beats it
   };
   static void compare(offender& o, const dated& other);
 
   std::vector<offender> offenders_;
-  std::deque<dated> recent_;  // the last dates in fixed form
+  std::vector<dated> recent_;  // the last dates in fixed form, a ring
+  size_t next_ = 0;            // where in recent_ the next one goes
   std::optional<dated> min_, max_;
 };
 

@@ -1,5 +1,7 @@
 #include "index_model.h"
 
+#include "base/format.h"
+
 namespace kyp::index {
 
 std::string pointerTo(const std::string& parent, std::string_view key) {
@@ -14,6 +16,10 @@ std::string pointerTo(const std::string& parent, std::string_view key) {
     }
   }
   return out;
+}
+
+std::string releaseObject::pointer() const {
+  return format("%s/%d", *List, Index);
 }
 
 }  // namespace kyp::index

@@ -23,13 +23,20 @@ struct member {
   textPosition ValueAt;
 };
 
-// One element of a list: a release object, or null.
+// One element of a list: a release object, or null. Its members are the
+// first Count of Members: the rest are kept from earlier releases, so that
+// their storage is used again.
 struct releaseObject {
   const bundleKind* Kind = nullptr;
-  std::string Pointer;  // "/database/3", keys as written
+  const std::string* List = nullptr;  // the list's pointer, "/database" as written
+  int64_t Index = 0;
   textPosition At;
   bool Null = false;
   std::vector<member> Members;
+  size_t Count = 0;
+
+  // "/database/3"
+  std::string pointer() const;
 };
 
 // A member's place as a JSON pointer below parent: "~" as "~0", "/" as "~1".

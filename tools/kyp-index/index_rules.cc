@@ -1,6 +1,7 @@
 #include "index_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
 
@@ -104,8 +105,10 @@ std::string unsafeBecause(std::string_view file) {
   return "";
 }
 
+}  // namespace
+
 // A release's fields as an updater reads them, with the members that gave them.
-struct effective {
+struct indexRules::effective {
   const member* Version = nullptr;
   const member* Release = nullptr;
   const member* Date = nullptr;
@@ -131,8 +134,10 @@ struct effective {
   }
 };
 
-std::string textOf(const member* m) {
-  return m ? m->Text : std::string();
+namespace {
+
+std::string_view viewOf(const member* m) {
+  return m ? std::string_view(m->Text) : std::string_view();
 }
 
 std::optional<int64_t> integerOf(const member* m) {
@@ -225,32 +230,60 @@ void indexRules::indexMember(const member& m) {
 
 void indexRules::release(const releaseObject& r) {
   listState& s = stateOf(*r.Kind);
-  const int64_t index = s.Next++;
-  effective e;
+  ++s.Next;
   if (r.Null) {
-    add(ruleId::nullRelease, r.Pointer, r.At,
+    add(ruleId::nullRelease, r.pointer(), r.At,
         format("null in the %s list: an updater reads it as a release with nothing in it",
                r.Kind->List));
   }
-  std::vector<const member*> firstOf(7, nullptr);
-  for (const member& m : r.Members) {
-    const std::string pointer = pointerTo(r.Pointer, m.Key);
+  const effective e = members(r);
+  const std::string_view file = viewOf(e.File);
+  // An empty text is given, and judged by the rules for dates and files.
+  dateReading reading;
+  if (e.Date) {
+    reading = checkDate(s, *e.Date, r);
+  } else if (!r.Null) {
+    add(ruleId::releaseWithoutDate, r.pointer(), r.At,
+        "release without a date: it loses to every dated release");
+  }
+  if (!e.File) {
+    if (!r.Null)
+      add(ruleId::releaseWithoutFile, r.pointer(), r.At,
+          "release without a file: an updater that picks it can't download it");
+  } else if (!file.empty()) {
+    checkFile(*r.Kind, *e.File, r);
+  }
+  pick(s, r, e);
+  const std::optional<int64_t> number = integerOf(e.Release);
+  if (s.Order && number && reading.Seconds) s.Order->add(*reading.Seconds, *number, r.Index, r.At);
+  if (onFile_ && !file.empty()) {
+    onFile_({std::string(file), integerOf(e.Size), std::string(viewOf(e.Sha256)),
+             pointerTo(r.pointer(), e.File->Key), e.File->ValueAt});
+  }
+}
+
+// The findings of the keys themselves, and the members that fill the fields.
+indexRules::effective indexRules::members(const releaseObject& r) {
+  effective e;
+  std::array<const member*, 7> firstOf{};
+  for (size_t i = 0; i < r.Count; ++i) {
+    const member& m = r.Members[i];
     const keyFill k = releaseKey(m.Key);
     if (k.Field == field::none) {
       const std::string meant =
           nearestName(m.Key, {"version", "release", "date", "file", "size", "sha256"});
-      add(ruleId::unknownKey, pointer, m.KeyAt,
+      add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
           meant.empty() ? format("key %q fills nothing", m.Key)
                         : format("key %q fills nothing: did you mean %q?", m.Key, meant));
       continue;
     }
     if (k.Folded) {
-      add(ruleId::keyCase, pointer, m.KeyAt,
+      add(ruleId::keyCase, pointerTo(r.pointer(), m.Key), m.KeyAt,
           format("key %q fills %s only because case is ignored: write %q", m.Key, k.Name, k.Name));
     }
     const member*& first = firstOf[static_cast<size_t>(k.Field)];
     if (first) {
-      add(ruleId::duplicateField, pointer, m.KeyAt,
+      add(ruleId::duplicateField, pointerTo(r.pointer(), m.Key), m.KeyAt,
           format("%s given twice in one release (also at %s): the later value that is not null "
                  "counts",
                  k.Name, where(first->KeyAt)));
@@ -261,76 +294,60 @@ void indexRules::release(const releaseObject& r) {
     const bool numeric = k.Field == field::release || k.Field == field::size;
     if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.slot(k.Field) = &m;
   }
-
-  const std::string date = textOf(e.Date), file = textOf(e.File);
-  // An empty text is given, and judged by the rules for dates and files.
-  if (!e.Date) {
-    if (!r.Null)
-      add(ruleId::releaseWithoutDate, r.Pointer, r.At,
-          "release without a date: it loses to every dated release");
-  } else {
-    checkDate(s, *e.Date, pointerTo(r.Pointer, e.Date->Key));
-  }
-  if (!e.File) {
-    if (!r.Null)
-      add(ruleId::releaseWithoutFile, r.Pointer, r.At,
-          "release without a file: an updater that picks it can't download it");
-  } else if (!file.empty()) {
-    checkFile(*r.Kind, *e.File, pointerTo(r.Pointer, e.File->Key));
-  }
-
-  // The pick, as newest has it: the first of the greatest dates.
-  if (!s.Picked || date > s.Date) {
-    s.Picked = true;
-    s.Date = date;
-    s.File = file;
-    s.Version = textOf(e.Version);
-    s.ElementPointer = r.Pointer;
-    s.ElementAt = r.At;
-    s.DateAt = e.Date ? e.Date->ValueAt : r.At;
-    s.FileGiven = e.File != nullptr;
-    s.FileAt = e.File ? e.File->ValueAt : r.At;
-    s.FilePointer = e.File ? pointerTo(r.Pointer, e.File->Key) : r.Pointer;
-    s.Ties = 1;
-    s.TiePointers.clear();
-  } else if (date == s.Date) {
-    ++s.Ties;
-    if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.Pointer);
-  }
-
-  const std::optional<int64_t> number = integerOf(e.Release);
-  const std::optional<int64_t> seconds = readDate(date).Seconds;
-  if (s.Order && number && seconds) s.Order->add(*seconds, *number, index, r.At);
-
-  if (onFile_ && !file.empty()) {
-    onFile_({file, integerOf(e.Size),
-             e.Sha256 && e.Sha256->Kind == valueKind::string ? e.Sha256->Text : std::string(),
-             pointerTo(r.Pointer, e.File->Key), e.File->ValueAt});
-  }
+  return e;
 }
 
-void indexRules::checkDate(listState& list, const member& date, const std::string& pointer) {
+// The pick, as newest has it: the first of the greatest dates.
+void indexRules::pick(listState& s, const releaseObject& r, const effective& e) {
+  const std::string_view date = viewOf(e.Date);
+  if (s.Picked && date == s.Date) {
+    ++s.Ties;
+    if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.pointer());
+    return;
+  }
+  if (s.Picked && date < s.Date) return;
+  s.Picked = true;
+  s.Date = date;
+  s.File = viewOf(e.File);
+  s.Version = viewOf(e.Version);
+  s.ElementPointer = r.pointer();
+  s.ElementAt = r.At;
+  s.DateAt = e.Date ? e.Date->ValueAt : r.At;
+  s.FileAt = e.File ? e.File->ValueAt : r.At;
+  s.FilePointer = e.File ? pointerTo(r.pointer(), e.File->Key) : r.pointer();
+  s.Ties = 1;
+  s.TiePointers.clear();
+}
+
+dateReading indexRules::checkDate(listState& list, const member& date, const releaseObject& r) {
   const dateReading d = readDate(date.Text);
+  if (d.Fixed && d.Calendar && *d.Seconds <= now_) {
+    list.Forms.add(date.Text, d, r, date);
+    return d;
+  }
+  const std::string pointer = pointerTo(r.pointer(), date.Key);
   if (!d.Calendar) {
     add(ruleId::invalidDate, pointer, date.ValueAt,
         format("date %q is no calendar date", date.Text));
   } else if (*d.Seconds > now_) {
     add(ruleId::futureDate, pointer, date.ValueAt, format("date %q lies in the future", date.Text));
   }
-  list.Forms.add(date.Text, d, pointer, date.ValueAt);
+  list.Forms.add(date.Text, d, r, date);
+  return d;
 }
 
-void indexRules::checkFile(const bundleKind& kind, const member& file, const std::string& pointer) {
-  const std::string& text = file.Text;
+void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {
+  const std::string_view text = file.Text;
   const size_t mark = text.find_first_of("?#");
   if (mark != std::string::npos) {
-    add(ruleId::fileQuery, pointer, file.ValueAt,
+    add(ruleId::fileQuery, pointerTo(r.pointer(), file.Key), file.ValueAt,
         format("file %q holds %q: the path of its address ends there", text, text.substr(mark, 1)));
   }
   // The name the file has on the server, which a user would copy.
-  const std::string name = baseName(text.substr(0, mark));
+  std::string_view name = text.substr(0, mark);
+  name.remove_prefix(name.find_last_of('/') + 1);
   if (!matchesPattern(name, kind)) {
-    add(ruleId::filePattern, pointer, file.ValueAt,
+    add(ruleId::filePattern, pointerTo(r.pointer(), file.Key), file.ValueAt,
         format("file name %q is not like %s: a copy beside the updater would not be found", name,
                kind.Pattern));
   }

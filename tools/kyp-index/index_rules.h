@@ -10,6 +10,7 @@
 #include "check_report.h"
 #include "finding.h"
 #include "index_model.h"
+#include "release_date.h"
 
 namespace kyp::index {
 
@@ -43,12 +44,15 @@ class indexRules {
   std::vector<pickShown> picks() const;
 
   struct listState;
+  struct effective;
 
  private:
   listState& stateOf(const bundleKind& kind);
   void add(ruleId id, std::string pointer, textPosition at, std::string message);
-  void checkDate(listState& list, const member& date, const std::string& pointer);
-  void checkFile(const bundleKind& kind, const member& file, const std::string& pointer);
+  effective members(const releaseObject& r);
+  void pick(listState& s, const releaseObject& r, const effective& e);
+  dateReading checkDate(listState& list, const member& date, const releaseObject& r);
+  void checkFile(const bundleKind& kind, const member& file, const releaseObject& r);
 
   std::vector<finding>& out_;
   int64_t now_;

@@ -62,14 +62,21 @@ bool indexWalker::begin(jsonToken token, uint64_t at) {
 }
 
 bool indexWalker::beginKey(uint64_t at) {
-  member_ = member();
-  member_.KeyAt = place(at);
+  if (at_ == where::release) {
+    if (release_.Count == release_.Members.size()) release_.Members.emplace_back();
+    filling_ = &release_.Members[release_.Count];
+  } else {
+    filling_ = &member_;
+  }
+  filling_->Key.clear();
+  filling_->Text.clear();
+  filling_->KeyAt = place(at);
   open_ = open::key;
   return true;
 }
 
 void indexWalker::text(std::string_view part) {
-  std::string& kept = open_ == open::key ? member_.Key : member_.Text;
+  std::string& kept = open_ == open::key ? filling_->Key : filling_->Text;
   if (kept.size() < kKeptText) kept.append(part.substr(0, kKeptText - kept.size()));
 }
 
@@ -86,10 +93,12 @@ bool indexWalker::beginIndexValue(jsonToken token, uint64_t at) {
 }
 
 bool indexWalker::beginElement(jsonToken token, uint64_t at) {
-  release_ = releaseObject();
   release_.Kind = list_;
-  release_.Pointer = format("%s/%d", listPointer_, next_++);
+  release_.List = &listPointer_;
+  release_.Index = next_++;
   release_.At = place(at);
+  release_.Null = false;
+  release_.Count = 0;
   if (token == jsonToken::nullLiteral) {
     release_.Null = true;
     rules_.release(release_);
@@ -101,14 +110,14 @@ bool indexWalker::beginElement(jsonToken token, uint64_t at) {
 }
 
 bool indexWalker::beginMemberValue(jsonToken token, uint64_t at) {
-  member_.Kind = kindOf(token);
-  member_.ValueAt = place(at);
+  filling_->Kind = kindOf(token);
+  filling_->ValueAt = place(at);
   if (token == jsonToken::string || token == jsonToken::number) {
     open_ = open::value;
     return true;
   }
   // Literals and containers: their kind is all the checks need.
-  release_.Members.push_back(std::move(member_));
+  ++release_.Count;
   return false;
 }
 
@@ -119,7 +128,7 @@ std::string indexWalker::pointerHere() const {
     case where::list:
       return format("%s/%d", listPointer_, next_);
     case where::release:
-      return pointerTo(release_.Pointer, member_.Key);
+      return pointerTo(release_.pointer(), filling_ ? filling_->Key : "");
     default:
       return "";
   }
@@ -130,7 +139,7 @@ void indexWalker::end(uint64_t) {
     case open::key:
       return;
     case open::value:
-      release_.Members.push_back(std::move(member_));
+      ++release_.Count;
       return;
     case open::none:
       endContainer();

@@ -45,8 +45,9 @@ class indexWalker {
   uint64_t base_;
   where at_ = where::top;
   enum class open : uint8_t { none, key, value } open_ = open::none;
-  member member_;          // the member being read
-  releaseObject release_;  // the release being read
+  member member_;              // the index's member being read
+  member* filling_ = nullptr;  // the member whose key or text arrives
+  releaseObject release_;      // the release being read
   const bundleKind* list_ = nullptr;
   std::string listPointer_;
   int64_t next_ = 0;  // the index of the list's next element

@@ -57,9 +57,31 @@ std::vector<int64_t> numbers(std::string_view text, std::vector<size_t>& widths)
 
 }  // namespace
 
-dateReading readDate(std::string_view text) {
+// The value of the digits text[at] to text[at + n - 1], all digits.
+int64_t digitsAt(std::string_view text, size_t at, size_t n) {
+  int64_t value = 0;
+  for (size_t i = at; i < at + n; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+// A date in one of the fixed forms, read without the general parse: nearly
+// every date an index holds.
+dateReading readFixed(std::string_view text) {
   dateReading r;
-  r.Fixed = hasShape(text, "9999-99-99") || hasShape(text, "9999-99-99T99:99:99Z");
+  r.Fixed = true;
+  const int64_t y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+  int64_t hh = 0, mm = 0, ss = 0;
+  if (text.size() > 10)
+    hh = digitsAt(text, 11, 2), mm = digitsAt(text, 14, 2), ss = digitsAt(text, 17, 2);
+  r.Calendar = isCalendarDay(y, m, d) && hh < 24 && mm < 60 && ss < 60;
+  if (r.Calendar) r.Seconds = daysFromCivil(y, m, d) * 86400 + hh * 3600 + mm * 60 + ss;
+  return r;
+}
+
+dateReading readDate(std::string_view text) {
+  if (hasShape(text, "9999-99-99") || hasShape(text, "9999-99-99T99:99:99Z"))
+    return readFixed(text);
+  dateReading r;
   std::vector<size_t> widths;
   const std::vector<int64_t> n = numbers(text, widths);
   if (n.size() != 3 && n.size() != 6) return r;
