@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "sources/byte_source.h"
 
 #include "rules.h"
 #include "text_position.h"
@@ -14,5 +18,9 @@ struct finding {
   textPosition Where;
   std::string Message;  // one line; texts from the index escaped
 };
+
+// Fills in the lines and columns of findings that carry their offsets
+// alone, in the order of their offsets, reading the text again from source.
+error fillPlaces(std::vector<finding>& findings, byteSource& source);
 
 }  // namespace kyp::index

@@ -71,8 +71,9 @@ size_t firstNonSpace(std::string_view piece) {
 class checkRun {
  public:
   checkRun(checkReport& report, int64_t now, const std::function<void(const listedFile&)>& onFile,
-           uint64_t base)
+           uint64_t base, bool lazyPlaces)
       : report_(report),
+        positions_(lazyPlaces),
         rules_(report.Findings, now, onFile),
         walker_(rules_, positions_, base),
         reader_(updaterIndex_),
@@ -154,13 +155,15 @@ class checkRun {
 }  // namespace
 
 result<checkReport> checkIndex(byteSource& source, const std::string& name, int64_t now,
-                               const std::function<void(const listedFile&)>& onFile) {
+                               const std::function<void(const listedFile&)>& onFile,
+                               bool lazyPlaces) {
   checkReport report;
   report.Source = name;
   result<std::string> first = head(source);
   if (!first.ok()) return first.err();
   const bool mark = std::string_view(first.value()).starts_with(kByteOrderMark);
-  auto run = std::make_unique<checkRun>(report, now, onFile, mark ? kByteOrderMark.size() : 0);
+  auto run =
+      std::make_unique<checkRun>(report, now, onFile, mark ? kByteOrderMark.size() : 0, lazyPlaces);
   if (mark) run->rules().byteOrderMark();
   std::string_view piece = first.value();
   bool wanted = run->feed(piece, piece.substr(mark ? kByteOrderMark.size() : 0));

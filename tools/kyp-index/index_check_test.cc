@@ -1,5 +1,6 @@
 #include "index_check.h"
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -30,7 +31,10 @@ class pieceSource : public byteSource {
   size_t at_ = 0;
 };
 
-checkReport check(const std::string& text, const std::string& root = "", size_t piece = 7) {
+// The text checked in pieces of the given size, its places found as it is
+// read or, lazily, in a second reading.
+checkReport check(const std::string& text, const std::string& root = "", size_t piece = 7,
+                  bool lazy = false) {
   pieceSource source(text, piece);
   std::vector<finding> files;
   std::function<void(const listedFile&)> onFile;
@@ -39,9 +43,13 @@ checkReport check(const std::string& text, const std::string& root = "", size_t 
       for (finding& x : checkPublishedFile(f, pathUnder(root, f.File))) files.push_back(x);
     };
   }
-  result<checkReport> r = checkIndex(source, "releases.json", kNow, onFile);
+  result<checkReport> r = checkIndex(source, "releases.json", kNow, onFile, lazy);
   EXPECT_TRUE(r.ok());
   addFindings(r.value(), std::move(files));
+  if (lazy) {
+    pieceSource again(text, piece);
+    EXPECT_FALSE(fillPlaces(r.value().Findings, again));
+  }
   return r.value();
 }
 
@@ -170,12 +178,41 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> want =
         c.want.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.want};
-    // Pieces of one byte, of a few and the whole text at once.
+    // Pieces of one byte, of a few and the whole text at once; places found
+    // while reading, and in a second reading.
     for (const size_t piece : {size_t{1}, size_t{7}, size_t{65536}}) {
-      SCOPED_TRACE(piece);
-      EXPECT_EQ(placesOf(check(c.text, c.root ? root.path() : "", piece), c.rule), want);
+      for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << piece << (lazy ? ", lazy" : ""));
+        EXPECT_EQ(placesOf(check(c.text, c.root ? root.path() : "", piece, lazy), c.rule), want);
+      }
     }
   }
+}
+
+// A list longer than the release-order rule sorts in memory, shuffled, its
+// numbers following the dates but for one: that one is found, in its place.
+TEST(CheckIndex, ReleaseOrderHoldsForLongLists) {
+  constexpr int kCount = 100000;
+  std::string text = "{\"database\": [\n";
+  for (int i = 0; i < kCount; ++i) {
+    const int slot = static_cast<int>(int64_t{i} * 7919 % kCount);
+    const int number = slot == 4242 ? 1 : slot + 1;  // slot 0 also has 1
+    char date[32];
+    const time_t when = 946684800 + int64_t{slot} * 600;
+    tm t{};
+    ::gmtime_r(&when, &t);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &t);
+    text += std::string(i ? ",\n" : "") + "{\"release\": " + std::to_string(number) +
+            ", \"date\": \"" + date + "\", \"file\": \"kyp-db-" + std::to_string(i) + ".kydb\"}";
+  }
+  text += "]}\n";
+  const checkReport report = check(text, "", 65536);
+  int line = 0;
+  for (int i = 0; i < kCount; ++i) {
+    if (int64_t{i} * 7919 % kCount == 4242) line = i + 2;
+  }
+  EXPECT_EQ(placesOf(report, "release-order"),
+            std::vector<std::string>{"warning " + std::to_string(line) + ":1"});
 }
 
 // The rows above cover each rule; here a clean index has no finding at all,

@@ -78,10 +78,6 @@ int editDistance(std::string_view a, std::string_view b) {
   return std::min(d[a.size()][b.size()], 3);
 }
 
-std::string where(const textPosition& at) {
-  return format("%d:%d", at.Line, at.Column);
-}
-
 bool hasControl(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -215,8 +211,8 @@ void indexRules::indexMember(const member& m) {
     bool f = false;
     if (listKind(earlier.Key, f) != kind) continue;
     add(ruleId::duplicateField, pointer, m.KeyAt,
-        format("%s given twice in the index (also at %s): the later list counts", kind->List,
-               where(earlier.KeyAt)));
+        format("%s given twice in the index (first as %q): the later list counts", kind->List,
+               earlier.Key));
     break;
   }
   indexKeys_.push_back({m.Key, m.KeyAt, m.Kind, "", m.ValueAt});
@@ -284,9 +280,9 @@ indexRules::effective indexRules::members(const releaseObject& r) {
     const member*& first = firstOf[static_cast<size_t>(k.Field)];
     if (first) {
       add(ruleId::duplicateField, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          format("%s given twice in one release (also at %s): the later value that is not null "
+          format("%s given twice in one release (first as %q): the later value that is not null "
                  "counts",
-                 k.Name, where(first->KeyAt)));
+                 k.Name, first->Key));
     } else {
       first = &m;
     }

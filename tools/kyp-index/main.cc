@@ -57,11 +57,20 @@ int runCheck(const indexOptions& opts) {
     served = std::make_unique<servedChecks>(opts.Url);
     onFile = [&](const listedFile& f) { served->add(f); };
   }
-  kyp::result<checkReport> checked = checkIndex(*source, name, std::time(nullptr), onFile);
+  // A file can be read twice: the places of the findings are worked out
+  // then, and the first reading goes at the speed of the scan.
+  const bool lazyPlaces = !opts.File.empty() && opts.File != "-";
+  kyp::result<checkReport> checked =
+      checkIndex(*source, name, std::time(nullptr), onFile, lazyPlaces);
   if (!checked.ok()) kyp::fatalf("%v", checked.err());
   checkReport& report = checked.value();
   if (served) fileFindings = served->finish();
   addFindings(report, std::move(fileFindings));
+  if (lazyPlaces) {
+    kyp::result<std::unique_ptr<fileSource>> again = fileSource::open(opts.File);
+    if (!again.ok()) kyp::fatalf("%v", again.err());
+    if (const kyp::error err = fillPlaces(report.Findings, *again.value())) kyp::fatalf("%v", err);
+  }
   kyp::writeOut(opts.Json ? jsonReport(report) : textReport(report));
   return exitStatus(report, opts.Strict);
 }

@@ -1,39 +1,132 @@
 #include "release_order.h"
 
 #include <algorithm>
+#include <queue>
 
 #include "base/format.h"
 
 namespace kyp::index {
+namespace {
+
+constexpr size_t kRun = 32768;        // entries sorted in memory at a time: 1.5 MiB
+constexpr size_t kMergeBuffer = 512;  // entries read from each run at a time
+
+bool earlier(const releaseOrder::entry& a, const releaseOrder::entry& b) {
+  return a.Seconds != b.Seconds ? a.Seconds < b.Seconds : a.Number < b.Number;
+}
+
+// Walks the entries in the order of their dates and tells of each whose
+// number is not greater than the greatest of an earlier date.
+class orderWalk {
+ public:
+  orderWalk(const std::string& pointer, std::vector<finding>& out) : pointer_(pointer), out_(out) {}
+
+  void next(const releaseOrder::entry& e) {
+    if (!any_ || e.Seconds != here_.Seconds) {
+      if (any_ && (!hasGreatest_ || here_.Number > greatest_.Number)) {
+        greatest_ = here_;
+        hasGreatest_ = true;
+      }
+      here_ = e;
+      any_ = true;
+    } else if (e.Number > here_.Number) {
+      here_ = e;
+    }
+    if (!hasGreatest_ || e.Number > greatest_.Number) return;
+    out_.push_back({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
+                    format("release %d is dated later than release %d (%s/%d) but has no greater "
+                           "number",
+                           e.Number, greatest_.Number, pointer_, greatest_.Index)});
+  }
+
+ private:
+  const std::string& pointer_;
+  std::vector<finding>& out_;
+  bool any_ = false, hasGreatest_ = false;
+  releaseOrder::entry here_{}, greatest_{};  // the greatest number of this date, of earlier ones
+};
+
+// One sorted run in the spill file, read a buffer at a time.
+struct runReader {
+  std::FILE* file;
+  long start;   // byte offset of the next entry to read
+  size_t left;  // entries of the run not yet read
+  std::vector<releaseOrder::entry> buffer;
+  size_t at = 0;
+
+  bool fill() {
+    buffer.resize(std::min(left, kMergeBuffer));
+    at = 0;
+    if (buffer.empty() || std::fseek(file, start, SEEK_SET) != 0) return false;
+    const size_t n = std::fread(buffer.data(), sizeof(releaseOrder::entry), buffer.size(), file);
+    buffer.resize(n);
+    left -= n;
+    start += static_cast<long>(n * sizeof(releaseOrder::entry));
+    return n > 0;
+  }
+  bool more() { return at < buffer.size() || fill(); }
+  const releaseOrder::entry& front() const { return buffer[at]; }
+};
+
+}  // namespace
+
+releaseOrder::releaseOrder(std::string pointer) : pointer_(std::move(pointer)) {
+  entries_.reserve(kRun);
+}
+
+releaseOrder::~releaseOrder() {
+  if (spill_) std::fclose(spill_);
+}
 
 void releaseOrder::add(int64_t seconds, int64_t number, int64_t index, textPosition at) {
   entries_.push_back({seconds, number, index, at});
+  if (entries_.size() == kRun) spillRun();
+}
+
+void releaseOrder::spillRun() {
+  // Without a temporary file the run stays in memory: the check is right,
+  // only not flat.
+  if (!spill_) spill_ = std::tmpfile();
+  if (!spill_) return;
+  std::sort(entries_.begin(), entries_.end(), earlier);
+  if (std::fwrite(entries_.data(), sizeof(entry), entries_.size(), spill_) != entries_.size()) {
+    std::fclose(spill_);
+    spill_ = nullptr;
+    return;
+  }
+  ++runs_;
+  entries_.clear();
 }
 
 void releaseOrder::finish(std::vector<finding>& out) {
-  std::sort(entries_.begin(), entries_.end(), [](const entry& a, const entry& b) {
-    return a.Seconds != b.Seconds ? a.Seconds < b.Seconds : a.Number < b.Number;
-  });
-  // The release with the greatest number among those of earlier dates than
-  // the group of equal dates being looked at.
-  const entry* greatest = nullptr;
-  for (size_t i = 0; i < entries_.size();) {
-    size_t end = i;
-    const entry* greatestHere = &entries_[i];
-    for (; end < entries_.size() && entries_[end].Seconds == entries_[i].Seconds; ++end) {
-      const entry& e = entries_[end];
-      if (e.Number > greatestHere->Number) greatestHere = &e;
-      if (!greatest || e.Number > greatest->Number) continue;
-      out.push_back({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
-                     format("release %d is dated later than release %d (%s/%d) but has no greater "
-                            "number",
-                            e.Number, greatest->Number, pointer_, greatest->Index)});
-    }
-    if (!greatest || greatestHere->Number > greatest->Number) greatest = greatestHere;
-    i = end;
+  orderWalk walk(pointer_, out);
+  if (runs_ == 0 || !spill_) {
+    std::sort(entries_.begin(), entries_.end(), earlier);
+    for (const entry& e : entries_) walk.next(e);
+    entries_.clear();
+    return;
   }
-  entries_.clear();
-  entries_.shrink_to_fit();
+  const size_t last = entries_.size();
+  if (last > 0) spillRun();
+  std::fflush(spill_);
+  std::vector<runReader> runs;
+  for (size_t i = 0; i < runs_; ++i) {
+    const bool isLast = i + 1 == runs_ && last > 0;
+    runs.push_back(
+        {spill_, static_cast<long>(i * kRun * sizeof(entry)), isLast ? last : kRun, {}, 0});
+  }
+  auto later = [&](size_t a, size_t b) { return earlier(runs[b].front(), runs[a].front()); };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].more()) heads.push(i);
+  }
+  while (!heads.empty()) {
+    const size_t i = heads.top();
+    heads.pop();
+    walk.next(runs[i].front());
+    ++runs[i].at;
+    if (runs[i].more()) heads.push(i);
+  }
 }
 
 }  // namespace kyp::index

@@ -5,6 +5,7 @@
 namespace kyp::index {
 
 void positionTracker::startPiece(std::string_view piece) {
+  if (lazy_) return;
   if (cursor_) {
     advanceTo(piece_.data() + piece_.size());
     pieceStart_ += piece_.size();
@@ -14,6 +15,7 @@ void positionTracker::startPiece(std::string_view piece) {
 }
 
 textPosition positionTracker::at(uint64_t offset) {
+  if (lazy_) return {offset, 0, 0};
   if (!cursor_ || offset < here_.Offset) return here_;
   const uint64_t within = offset - pieceStart_;
   advanceTo(piece_.data() + (within < piece_.size() ? within : piece_.size()));

@@ -18,6 +18,10 @@ struct textPosition {
 // the piece last given or at its end.
 class positionTracker {
  public:
+  // lazy: lines and columns are left at 0, to be filled in by fillPlaces
+  // from a second reading; only offsets are kept.
+  explicit positionTracker(bool lazy = false) : lazy_(lazy) {}
+
   // The next piece of the text; the one before is counted to its end.
   void startPiece(std::string_view piece);
   // The position of the byte at offset; an offset before the last one asked
@@ -27,6 +31,7 @@ class positionTracker {
  private:
   void advanceTo(const char* p);
 
+  bool lazy_;
   std::string_view piece_;
   const char* cursor_ = nullptr;
   uint64_t pieceStart_ = 0;
