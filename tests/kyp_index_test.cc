@@ -118,8 +118,8 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "/firmware/1): which one an updater takes depends on the list's length "
                 "[tied-newest]\n" +
                 f +
-                "13:89: warning: file given twice in one release (also at 13:60): the later value "
-                "that is not null counts [duplicate-field]\n" +
+                "13:89: warning: file given twice in one release: the later value that is not null "
+                "counts [duplicate-field]\n" +
                 f +
                 "13:97: error: the picked firmware's file \"\" is empty: an updater's download "
                 "fails [unsafe-file]\n" +

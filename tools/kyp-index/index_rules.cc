@@ -78,6 +78,11 @@ int editDistance(std::string_view a, std::string_view b) {
   return std::min(d[a.size()][b.size()], 3);
 }
 
+// How an earlier key of the same field was written, where not as this one.
+std::string spelling(const std::string& earlier, const std::string& key) {
+  return earlier == key ? "" : format(" (first as %q)", earlier);
+}
+
 bool hasControl(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -211,8 +216,8 @@ void indexRules::indexMember(const member& m) {
     bool f = false;
     if (listKind(earlier.Key, f) != kind) continue;
     add(ruleId::duplicateField, pointer, m.KeyAt,
-        format("%s given twice in the index (first as %q): the later list counts", kind->List,
-               earlier.Key));
+        format("%s given twice in the index%s: the later list counts", kind->List,
+               spelling(earlier.Key, m.Key)));
     break;
   }
   indexKeys_.push_back({m.Key, m.KeyAt, m.Kind, "", m.ValueAt});
@@ -280,9 +285,8 @@ indexRules::effective indexRules::members(const releaseObject& r) {
     const member*& first = firstOf[static_cast<size_t>(k.Field)];
     if (first) {
       add(ruleId::duplicateField, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          format("%s given twice in one release (first as %q): the later value that is not null "
-                 "counts",
-                 k.Name, first->Key));
+          format("%s given twice in one release%s: the later value that is not null counts", k.Name,
+                 spelling(first->Key, m.Key)));
     } else {
       first = &m;
     }
