@@ -1,6 +1,6 @@
-# What `cmake --install` puts where, in two components: kyp-update (the updater,
-# its man page, bash completion and documentation) and kyp-sim (the simulator
-# and its man page). The programs themselves are installed by their folders.
+# What `cmake --install` puts where, in three components: kyp-update (the
+# updater, its man page, bash completion and documentation), kyp-index (the
+# publisher's tool, the same) and kyp-sim (the simulator and its man page). The programs themselves are installed by their folders.
 include(GNUInstallDirs)
 
 set(KYP_DOC_SOURCE ${PROJECT_SOURCE_DIR}/doc)
@@ -11,6 +11,13 @@ set(KYP_GENERATED_DOC ${CMAKE_BINARY_DIR}/doc)
 configure_file(${KYP_DOC_SOURCE}/kyp-update.1.in ${KYP_GENERATED_DOC}/kyp-update.1 @ONLY)
 configure_file(${KYP_DOC_SOURCE}/kyp-sim.1 ${KYP_GENERATED_DOC}/kyp-sim.1 COPYONLY)
 set(KYP_MAN_PAGES ${KYP_GENERATED_DOC}/kyp-update.1 ${KYP_GENERATED_DOC}/kyp-sim.1)
+# kyp-index's page lists the rules of its rules table, written in at build time.
+add_custom_command(
+  OUTPUT ${KYP_GENERATED_DOC}/kyp-index.1
+  COMMAND kyp-index-man ${KYP_DOC_SOURCE}/kyp-index.1.in ${KYP_GENERATED_DOC}/kyp-index.1
+  DEPENDS kyp-index-man ${KYP_DOC_SOURCE}/kyp-index.1.in
+  VERBATIM)
+list(APPEND KYP_MAN_PAGES ${KYP_GENERATED_DOC}/kyp-index.1)
 
 # The changelog's newest entry is the version that the packages carry.
 file(STRINGS ${KYP_PACKAGING_SOURCE}/changelog changelog_head LIMIT_COUNT 1)
@@ -34,15 +41,20 @@ endforeach()
 add_custom_target(kyp_compressed_docs ALL DEPENDS ${compressed})
 
 set(sim_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-sim)
-foreach(component kyp-update kyp-sim)
+set(index_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-index)
+foreach(component kyp-update kyp-index kyp-sim)
   install(FILES ${KYP_GENERATED_DOC}/${component}.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/completion/kyp-update
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
-        COMPONENT kyp-update)
+foreach(component kyp-update kyp-index)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/${component}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          COMPONENT ${component})
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KYP_PACKAGING_SOURCE}/copyright
               ${KYP_GENERATED_DOC}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT kyp-update)
 install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
         DESTINATION ${sim_docdir} COMPONENT kyp-sim)
+install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
+        DESTINATION ${index_docdir} COMPONENT kyp-index)

@@ -1,4 +1,4 @@
-# Debian packages of the two install components (`make deb`, or `cpack -G DEB`
+# Debian packages of the three install components (`make deb`, or `cpack -G DEB`
 # in the build directory), written to packages/ there.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kyp-update)
@@ -11,7 +11,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL kyp-update kyp-sim)
+set(CPACK_COMPONENTS_ALL kyp-update kyp-index kyp-sim)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -27,6 +27,16 @@ kyp-update brings a hazard database and a firmware image onto a KYP, a
 device attached by its USB cable as a serial port. It takes each bundle from
 a file next to the updater or downloads the newest release that the update
 server publishes, and streams it to the device with a small line protocol.")
+
+set(CPACK_DEBIAN_KYP-INDEX_PACKAGE_NAME kyp-index)
+set(CPACK_DEBIAN_KYP-INDEX_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_KYP-INDEX_DESCRIPTION
+    "make and check the release index of a KYP update server
+kyp-index is for whoever publishes updates for kyp-update: it writes a
+releases.json for a folder of bundles, and checks one before it goes out,
+reading it with the updater's own reader. It shows what every updater will
+pick, and finds what would make an update fail or pick the wrong release,
+with rule names, compiler-style lines or JSON for CI.")
 
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_NAME kyp-sim)
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_SECTION devel)
