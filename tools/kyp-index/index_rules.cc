@@ -35,9 +35,19 @@ struct keyFill {
   bool Folded = false;
 };
 
+// Equality of short texts without a call to the library's memcmp, which
+// would cost more than the comparison.
+bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 keyFill releaseKey(std::string_view key) {
   for (const fieldName& f : kReleaseFields) {
-    if (key == f.Name) return {f.Field, f.Name, false};
+    if (same(key, f.Name)) return {f.Field, f.Name, false};
   }
   for (const fieldName& f : kReleaseFields) {
     if (f.Folds && keyNames(key, f.Name)) return {f.Field, f.Name, true};

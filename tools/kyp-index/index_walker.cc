@@ -77,7 +77,11 @@ bool indexWalker::beginKey(uint64_t at) {
 
 void indexWalker::text(std::string_view part) {
   std::string& kept = open_ == open::key ? filling_->Key : filling_->Text;
-  if (kept.size() < kKeptText) kept.append(part.substr(0, kKeptText - kept.size()));
+  if (kept.size() + part.size() <= kKeptText) {
+    kept.append(part);
+  } else if (kept.size() < kKeptText) {
+    kept.append(part.substr(0, kKeptText - kept.size()));
+  }
 }
 
 bool indexWalker::beginIndexValue(jsonToken token, uint64_t at) {

@@ -11,9 +11,13 @@ namespace {
 constexpr size_t kRun = 32768;        // entries sorted in memory at a time: 1.5 MiB
 constexpr size_t kMergeBuffer = 512;  // entries read from each run at a time
 
-bool earlier(const releaseOrder::entry& a, const releaseOrder::entry& b) {
-  return a.Seconds != b.Seconds ? a.Seconds < b.Seconds : a.Number < b.Number;
-}
+// A function object, so that the sort inlines it.
+struct earlierDate {
+  bool operator()(const releaseOrder::entry& a, const releaseOrder::entry& b) const {
+    return a.Seconds != b.Seconds ? a.Seconds < b.Seconds : a.Number < b.Number;
+  }
+};
+constexpr earlierDate earlier;
 
 // Walks the entries in the order of their dates and tells of each whose
 // number is not greater than the greatest of an earlier date.
