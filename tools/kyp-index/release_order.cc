@@ -50,11 +50,11 @@ class orderWalk {
   releaseOrder::entry here_{}, greatest_{};  // the greatest number of this date, of earlier ones
 };
 
-// One sorted run in the spill file, read a buffer at a time.
+// One sorted run, from the spill file a buffer at a time, or in memory whole.
 struct runReader {
-  std::FILE* file;
-  long start;   // byte offset of the next entry to read
-  size_t left;  // entries of the run not yet read
+  std::FILE* file = nullptr;
+  long start = 0;   // byte offset of the next entry to read
+  size_t left = 0;  // entries of the run not yet read
   std::vector<releaseOrder::entry> buffer;
   size_t at = 0;
 
@@ -79,6 +79,7 @@ releaseOrder::releaseOrder(std::string pointer) : pointer_(std::move(pointer)) {
 }
 
 releaseOrder::~releaseOrder() {
+  if (sorter_.joinable()) sorter_.join();
   if (spill_) std::fclose(spill_);
 }
 
@@ -87,38 +88,48 @@ void releaseOrder::add(int64_t seconds, int64_t number, int64_t index, textPosit
   if (entries_.size() == kRun) spillRun();
 }
 
-void releaseOrder::spillRun() {
-  // Without a temporary file the run stays in memory: the check is right,
-  // only not flat.
-  if (!spill_) spill_ = std::tmpfile();
-  if (!spill_) return;
-  std::sort(entries_.begin(), entries_.end(), earlier);
-  if (std::fwrite(entries_.data(), sizeof(entry), entries_.size(), spill_) != entries_.size()) {
-    std::fclose(spill_);
-    spill_ = nullptr;
-    return;
+void releaseOrder::joinSorter() {
+  if (!sorter_.joinable()) return;
+  sorter_.join();
+  if (written_) {
+    ++runs_;
+  } else {
+    failed_ = true;
+    entries_.insert(entries_.end(), sorting_.begin(), sorting_.end());
   }
-  ++runs_;
-  entries_.clear();
+  sorting_.clear();
+}
+
+void releaseOrder::spillRun() {
+  if (!failed_ && !spill_) spill_ = std::tmpfile();
+  if (!spill_) failed_ = true;
+  joinSorter();
+  if (failed_) return;
+  sorting_.swap(entries_);
+  sorter_ = std::thread([this] {
+    std::sort(sorting_.begin(), sorting_.end(), earlier);
+    written_ =
+        std::fwrite(sorting_.data(), sizeof(entry), sorting_.size(), spill_) == sorting_.size();
+  });
 }
 
 void releaseOrder::finish(std::vector<finding>& out) {
+  joinSorter();
   orderWalk walk(pointer_, out);
-  if (runs_ == 0 || !spill_) {
-    std::sort(entries_.begin(), entries_.end(), earlier);
+  std::sort(entries_.begin(), entries_.end(), earlier);
+  if (runs_ == 0) {
     for (const entry& e : entries_) walk.next(e);
     entries_.clear();
     return;
   }
-  const size_t last = entries_.size();
-  if (last > 0) spillRun();
   std::fflush(spill_);
-  std::vector<runReader> runs;
+  std::vector<runReader> runs(runs_ + 1);
   for (size_t i = 0; i < runs_; ++i) {
-    const bool isLast = i + 1 == runs_ && last > 0;
-    runs.push_back(
-        {spill_, static_cast<long>(i * kRun * sizeof(entry)), isLast ? last : kRun, {}, 0});
+    runs[i].file = spill_;
+    runs[i].start = static_cast<long>(i * kRun * sizeof(entry));
+    runs[i].left = kRun;
   }
+  runs[runs_].buffer.swap(entries_);  // the rest, in memory
   auto later = [&](size_t a, size_t b) { return earlier(runs[b].front(), runs[a].front()); };
   std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
   for (size_t i = 0; i < runs.size(); ++i) {
