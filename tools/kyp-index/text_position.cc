@@ -14,8 +14,7 @@ void positionTracker::startPiece(std::string_view piece) {
   cursor_ = piece.data();
 }
 
-textPosition positionTracker::at(uint64_t offset) {
-  if (lazy_) return {offset, 0, 0};
+textPosition positionTracker::counted(uint64_t offset) {
   if (!cursor_ || offset < here_.Offset) return here_;
   const uint64_t within = offset - pieceStart_;
   advanceTo(piece_.data() + (within < piece_.size() ? within : piece_.size()));

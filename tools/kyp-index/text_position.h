@@ -26,9 +26,13 @@ class positionTracker {
   void startPiece(std::string_view piece);
   // The position of the byte at offset; an offset before the last one asked
   // gives that one's position, one beyond the piece its end's.
-  textPosition at(uint64_t offset);
+  textPosition at(uint64_t offset) {
+    if (lazy_) return {offset, 0, 0};
+    return counted(offset);
+  }
 
  private:
+  textPosition counted(uint64_t offset);
   void advanceTo(const char* p);
 
   bool lazy_;
