@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "index_walker.h"
 #include "sources/json_scanner.h"
 #include "sources/release_handler.h"
+#include "sources/release_reader.h"
 #include "tee_handler.h"
 #include "text_position.h"
 
@@ -61,6 +63,21 @@ result<std::string> head(byteSource& source) {
     text.append(piece.value());
   }
   return text;
+}
+
+// The updater's own error for a text that begins with a byte-order mark.
+std::string byteOrderMarkFailure() {
+  class markOnly : public byteSource {
+   public:
+    result<std::string_view> next() override {
+      return std::exchange(sent_, true) ? std::string_view() : kByteOrderMark;
+    }
+
+   private:
+    bool sent_ = false;
+  } source;
+  releases index;
+  return std::string(kUpdaterPrefix) + readReleases(source, index).text();
 }
 
 // Where the first byte other than white space stands in piece; npos for none.
@@ -164,7 +181,7 @@ result<checkReport> checkIndex(byteSource& source, const std::string& name, int6
   const bool mark = std::string_view(first.value()).starts_with(kByteOrderMark);
   auto run =
       std::make_unique<checkRun>(report, now, onFile, mark ? kByteOrderMark.size() : 0, lazyPlaces);
-  if (mark) run->rules().byteOrderMark();
+  if (mark) run->rules().byteOrderMark(byteOrderMarkFailure());
   std::string_view piece = first.value();
   bool wanted = run->feed(piece, piece.substr(mark ? kByteOrderMark.size() : 0));
   while (wanted) {

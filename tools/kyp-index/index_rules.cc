@@ -164,13 +164,11 @@ std::optional<int64_t> integerOf(const member* m) {
 struct indexRules::listState {
   const bundleKind* Kind = nullptr;
   std::string Pointer;  // the list's, key as written
-  int64_t Next = 0;     // index of the next element
   // The pick: the greatest date in byte order, the first of equals.
   bool Picked = false;
   std::string Date, File, Version, ElementPointer;
   std::string FilePointer;
-  textPosition DateAt, FileAt, ElementAt;
-  bool FileGiven = false;
+  textPosition DateAt, FileAt;
   int64_t Ties = 0;
   std::vector<std::string> TiePointers;  // the first few after the pick
   dateFormRule Forms;
@@ -196,10 +194,9 @@ void indexRules::add(ruleId id, std::string pointer, textPosition at, std::strin
   out_.push_back({id, std::move(pointer), at, std::move(message)});
 }
 
-void indexRules::byteOrderMark() {
+void indexRules::byteOrderMark(const std::string& updaterError) {
   add(ruleId::byteOrderMark, "", textPosition{},
-      "byte-order mark: an updater stops with \"bad releases.json: invalid character 'ï' looking "
-      "for beginning of value\"");
+      format("byte-order mark: an updater stops with %q", updaterError));
 }
 
 void indexRules::trailingText(textPosition at) {
@@ -241,7 +238,6 @@ void indexRules::indexMember(const member& m) {
 
 void indexRules::release(const releaseObject& r) {
   listState& s = stateOf(*r.Kind);
-  ++s.Next;
   if (r.Null) {
     add(ruleId::nullRelease, r.pointer(), r.At,
         format("null in the %s list: an updater reads it as a release with nothing in it",
@@ -321,7 +317,6 @@ void indexRules::pick(listState& s, const releaseObject& r, const effective& e) 
   s.File = viewOf(e.File);
   s.Version = viewOf(e.Version);
   s.ElementPointer = r.pointer();
-  s.ElementAt = r.At;
   s.DateAt = e.Date ? e.Date->ValueAt : r.At;
   s.FileAt = e.File ? e.File->ValueAt : r.At;
   s.FilePointer = e.File ? pointerTo(r.pointer(), e.File->Key) : r.pointer();

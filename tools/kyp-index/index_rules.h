@@ -33,7 +33,8 @@ class indexRules {
              std::function<void(const listedFile&)> onFile = nullptr);
   ~indexRules();
 
-  void byteOrderMark();
+  // updaterError: the line an updater stops with.
+  void byteOrderMark(const std::string& updaterError);
   // A member of the index object, its value's kind told (a list's elements follow).
   void indexMember(const member& m);
   void release(const releaseObject& r);
