@@ -233,6 +233,17 @@ TEST(CheckIndex, ACleanIndexHasNoFindingsAndShowsThePicks) {
             "0 errors, 0 warnings\n");
 }
 
+// A byte that is not UTF-8 reads as U+FFFD (EF BF BD), as the updater reads
+// it: raw, the first date would be the greater; read, the second is.
+TEST(CheckIndex, ThePickIsTheUpdatersForTextsThatAreNotUtf8) {
+  const checkReport report = check(
+      "{\"database\": [{\"date\": \"2026-12-01\xff\", \"file\": \"kyp-db-1.kydb\"},\n"
+      "  {\"date\": \"2026-12-01\xef\xbf\xbe\", \"file\": \"kyp-db-2.kydb\"}]}");
+  ASSERT_EQ(report.Picks.size(), 2u);
+  EXPECT_EQ(report.Picks[0].File, "kyp-db-2.kydb");
+  EXPECT_EQ(report.Picks[0].Pointer, "/database/1");
+}
+
 // The updater's own texts, where it stops, and no picks.
 TEST(CheckIndex, AnUnreadableIndexShowsTheUpdatersError) {
   struct {

@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "key_names.h"
+#include "sources/utf8_repair.h"
 
 namespace kyp::index {
 namespace {
@@ -143,6 +144,9 @@ void indexWalker::end(uint64_t) {
     case open::key:
       return;
     case open::value:
+      // As the updater reads texts, so that dates compare as they do there.
+      if (filling_->Kind == valueKind::string && !isAscii(filling_->Text))
+        repairUtf8(filling_->Text);
       ++release_.Count;
       return;
     case open::none:
