@@ -1,6 +1,7 @@
 #include "date_form.h"
 
 #include "base/format.h"
+#include "index_rules.h"
 
 namespace kyp::index {
 namespace {
@@ -61,15 +62,15 @@ void dateFormRule::finish(std::vector<finding>& out) {
     for (const offender& other : offenders_) compare(o, other.Self);
     std::string how = "byte order need not follow time";
     if (o.Beats) {
-      how = format("compared as bytes it beats %q (%s), a later date", o.Beats->Date,
+      how = format("compared as bytes it beats %q (%s), a later date", clipped(o.Beats->Date),
                    o.Beats->pointer());
     } else if (o.LosesTo) {
-      how = format("compared as bytes it loses to %q (%s), an earlier date", o.LosesTo->Date,
-                   o.LosesTo->pointer());
+      how = format("compared as bytes it loses to %q (%s), an earlier date",
+                   clipped(o.LosesTo->Date), o.LosesTo->pointer());
     }
     out.push_back({ruleId::dateForm, o.Pointer, o.At,
                    format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s",
-                          o.Self.Date, how)});
+                          clipped(o.Self.Date), how)});
   }
   offenders_.clear();
 }

@@ -88,9 +88,22 @@ int editDistance(std::string_view a, std::string_view b) {
   return std::min(d[a.size()][b.size()], 3);
 }
 
+}  // namespace
+
+std::string clipped(std::string_view text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return std::string(text);
+  size_t cut = kShown;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "…";
+}
+
+namespace {
+
 // How an earlier key of the same field was written, where not as this one.
 std::string spelling(const std::string& earlier, const std::string& key) {
-  return earlier == key ? "" : format(" (first as %q)", earlier);
+  return earlier == key ? "" : format(" (first as %q)", clipped(earlier));
 }
 
 bool hasControl(std::string_view text) {
@@ -167,7 +180,7 @@ struct indexRules::listState {
   // The pick: the greatest date in byte order, the first of equals.
   bool Picked = false;
   std::string Date, File, Version, ElementPointer;
-  std::string FilePointer;
+  std::string FilePointer, DatePointer;
   textPosition DateAt, FileAt;
   int64_t Ties = 0;
   std::vector<std::string> TiePointers;  // the first few after the pick
@@ -210,13 +223,13 @@ void indexRules::indexMember(const member& m) {
   if (!kind) {
     const std::string meant = nearestName(m.Key, {"firmware", "database"});
     add(ruleId::unknownKey, pointer, m.KeyAt,
-        meant.empty() ? format("key %q fills nothing", m.Key)
-                      : format("key %q fills nothing: did you mean %q?", m.Key, meant));
+        meant.empty() ? format("key %q fills nothing", clipped(m.Key))
+                      : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
     return;
   }
   if (folded) {
     add(ruleId::keyCase, pointer, m.KeyAt,
-        format("key %q fills %s only because case is ignored: write %q", m.Key, kind->List,
+        format("key %q fills %s only because case is ignored: write %q", clipped(m.Key), kind->List,
                kind->List));
   }
   for (const member& earlier : indexKeys_) {
@@ -280,13 +293,14 @@ indexRules::effective indexRules::members(const releaseObject& r) {
       const std::string meant =
           nearestName(m.Key, {"version", "release", "date", "file", "size", "sha256"});
       add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          meant.empty() ? format("key %q fills nothing", m.Key)
-                        : format("key %q fills nothing: did you mean %q?", m.Key, meant));
+          meant.empty() ? format("key %q fills nothing", clipped(m.Key))
+                        : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
       continue;
     }
     if (k.Folded) {
       add(ruleId::keyCase, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          format("key %q fills %s only because case is ignored: write %q", m.Key, k.Name, k.Name));
+          format("key %q fills %s only because case is ignored: write %q", clipped(m.Key), k.Name,
+                 k.Name));
     }
     const member*& first = firstOf[static_cast<size_t>(k.Field)];
     if (first) {
@@ -320,6 +334,7 @@ void indexRules::pick(listState& s, const releaseObject& r, const effective& e) 
   s.DateAt = e.Date ? e.Date->ValueAt : r.At;
   s.FileAt = e.File ? e.File->ValueAt : r.At;
   s.FilePointer = e.File ? pointerTo(r.pointer(), e.File->Key) : r.pointer();
+  s.DatePointer = e.Date ? pointerTo(r.pointer(), e.Date->Key) : r.pointer();
   s.Ties = 1;
   s.TiePointers.clear();
 }
@@ -333,9 +348,10 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
   const std::string pointer = pointerTo(r.pointer(), date.Key);
   if (!d.Calendar) {
     add(ruleId::invalidDate, pointer, date.ValueAt,
-        format("date %q is no calendar date", date.Text));
+        format("date %q is no calendar date", clipped(date.Text)));
   } else if (*d.Seconds > now_) {
-    add(ruleId::futureDate, pointer, date.ValueAt, format("date %q lies in the future", date.Text));
+    add(ruleId::futureDate, pointer, date.ValueAt,
+        format("date %q lies in the future", clipped(date.Text)));
   }
   list.Forms.add(date.Text, d, r, date);
   return d;
@@ -346,15 +362,16 @@ void indexRules::checkFile(const bundleKind& kind, const member& file, const rel
   const size_t mark = text.find_first_of("?#");
   if (mark != std::string::npos) {
     add(ruleId::fileQuery, pointerTo(r.pointer(), file.Key), file.ValueAt,
-        format("file %q holds %q: the path of its address ends there", text, text.substr(mark, 1)));
+        format("file %q holds %q: the path of its address ends there", clipped(text),
+               text.substr(mark, 1)));
   }
   // The name the file has on the server, which a user would copy.
   std::string_view name = text.substr(0, mark);
   name.remove_prefix(name.find_last_of('/') + 1);
   if (!matchesPattern(name, kind)) {
     add(ruleId::filePattern, pointerTo(r.pointer(), file.Key), file.ValueAt,
-        format("file name %q is not like %s: a copy beside the updater would not be found", name,
-               kind.Pattern));
+        format("file name %q is not like %s: a copy beside the updater would not be found",
+               clipped(name), kind.Pattern));
   }
 }
 
@@ -364,18 +381,18 @@ void indexRules::listEnded(const bundleKind& kind) {
     const std::string why = unsafeBecause(s.File);
     if (!why.empty()) {
       add(ruleId::unsafeFile, s.FilePointer, s.FileAt,
-          format("the picked %s's file %q %s: an updater's download fails", kind.Display, s.File,
-                 why));
+          format("the picked %s's file %q %s: an updater's download fails", kind.Display,
+                 clipped(s.File), why));
     }
   }
   if (s.Ties > 1 && !s.Date.empty()) {
     std::string others;
     for (const std::string& p : s.TiePointers) others += (others.empty() ? "" : ", ") + p;
     if (s.Ties > 1 + static_cast<int64_t>(s.TiePointers.size())) others += ", …";
-    add(ruleId::tiedNewest, pointerTo(s.ElementPointer, "date"), s.DateAt,
+    add(ruleId::tiedNewest, s.DatePointer, s.DateAt,
         format("%d releases share the newest date %q (also %s): which one an updater takes "
                "depends on the list's length",
-               s.Ties, s.Date, others));
+               s.Ties, clipped(s.Date), others));
   }
   s.Forms.finish(out_);
   if (s.Order) s.Order->finish(out_);

@@ -62,6 +62,9 @@ class indexRules {
   std::vector<member> indexKeys_;  // the index's members so far, for duplicates
 };
 
+// An index text as messages show it: at most 60 bytes, then "…".
+std::string clipped(std::string_view text);
+
 // The field name within two edits of key (letters compared without case)
 // among names, the closest first; "" for none.
 std::string nearestName(std::string_view key, const std::vector<std::string_view>& names);
