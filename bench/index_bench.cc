@@ -1,5 +1,7 @@
-// Figures of kyp-index check beside the updater's reader: a generated index of
-// about 100 MB (one million releases) read by each, time and peak memory, and
+// Figures of kyp-index check beside the updater: a generated index of about
+// 100 MB (one million releases) checked from a file, read by the updater's
+// reader from the file and by kyp-update end to end from nginx (as the
+// sources benchmark measures it), time and peak memory of each, and
 // check's peak memory on an index of 1,000 releases of the same shape, to show
 // that it stays flat in the number of releases. Each program runs in a
 // process of its own, the two taking turns.
@@ -24,6 +26,8 @@
 
 #include "sources/byte_source.h"
 #include "sources/release_reader.h"
+#include "support/nginx_server.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -124,6 +128,20 @@ void add(figure& best, const figure& run) {
   best.status = run.status;
 }
 
+// The updater from its start to its "updating" line, fetching the index from
+// nginx on loopback, timed by the sources benchmark: "<seconds> <peak KiB>".
+figure updaterEndToEnd(const std::string& bin, const std::string& updater, const std::string& url,
+                       const std::string& tmp) {
+  const kyp::testing::processResult r =
+      kyp::testing::runProcess({bin + "/sources_bench", "measure-until", "updating", updater,
+                                "-port", "/dev/null", "-url", url},
+                               {.setEnv = {"TMPDIR=" + tmp}});
+  figure f;
+  if (r.status != 0 || std::sscanf(r.out.c_str(), "%lf %ld", &f.seconds, &f.rssKiB) != 2)
+    f.status = 1;
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,32 +151,48 @@ int main(int argc, char** argv) {
     return 0;
   }
   kyp::testing::tempDir work;
-  const std::string big = work / "big.json", small = work / "small.json";
+  std::filesystem::create_directories(work / "www/releases");
+  std::filesystem::create_directories(work / "app");
+  std::filesystem::create_directories(work / "tmp");
+  const std::string big = work / "www/releases/releases.json", small = work / "small.json";
   writeIndex(big, 500000);
   writeIndex(small, 500);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const std::string check = std::filesystem::path(self).parent_path() / "kyp-index";
-  figure reader, checked, checkedSmall;
+  // A copy of the updater with no bundles beside it; the bundles are not on
+  // the server, so it stops right after its "updating" line.
+  const std::string updater = work / "app/kyp-update";
+  std::filesystem::copy_file(std::filesystem::path(self).parent_path() / "kyp-update", updater);
+  kyp::testing::nginxServer server(
+      work / "www", kyp::testing::nginxOptions{.Tls = false, .Locations = "gzip off;"});
+  figure reader, endToEnd, checked, checkedSmall;
   for (int i = 0; i < kRounds; ++i) {
     add(reader, runOnce({self, "read", big}));
+    add(endToEnd, updaterEndToEnd(std::filesystem::path(self).parent_path(), updater, server.url(),
+                                  work / "tmp"));
     add(checked, runOnce({check, "check", "-strict", big}));
     add(checkedSmall, runOnce({check, "check", "-strict", small}));
   }
-  if (reader.status != 0 || checked.status != 0 || checkedSmall.status != 0) {
-    std::fprintf(stderr, "a run failed: reader %d, check %d, check (small) %d\n", reader.status,
-                 checked.status, checkedSmall.status);
+  if (reader.status != 0 || endToEnd.status != 0 || checked.status != 0 ||
+      checkedSmall.status != 0) {
+    std::fprintf(stderr, "a run failed: reader %d, updater %d, check %d, check (small) %d\n",
+                 reader.status, endToEnd.status, checked.status, checkedSmall.status);
     return 1;
   }
   const double mb = static_cast<double>(std::filesystem::file_size(big)) / 1e6;
   std::printf(
-      "kyp-index check beside the updater's reader, %.1f MB index (1,000,000 releases), "
-      "best of %d:\n",
-      mb, kRounds);
+      "kyp-index check beside the updater, %.1f MB index (1,000,000 releases), best of %d:\n", mb,
+      kRounds);
   std::printf(
-      "  updater's reader %.3f s, %.1f MiB | check %.3f s, %.1f MiB: time ratio %.2f "
-      "(target <= 1.00)\n",
-      reader.seconds, reader.rssKiB / 1024.0, checked.seconds, checked.rssKiB / 1024.0,
-      checked.seconds / reader.seconds);
+      "  check from the file %.3f s, %.1f MiB | kyp-update from its start to its "
+      "\"updating\" line, the index over HTTP from nginx, %.3f s, %.1f MiB: time ratio "
+      "%.2f (target <= 1.00)\n",
+      checked.seconds, checked.rssKiB / 1024.0, endToEnd.seconds, endToEnd.rssKiB / 1024.0,
+      checked.seconds / endToEnd.seconds);
+  std::printf(
+      "  check from the file %.3f s | the updater's reader alone from the file %.3f s, "
+      "%.1f MiB: time ratio %.2f\n",
+      checked.seconds, reader.seconds, reader.rssKiB / 1024.0, checked.seconds / reader.seconds);
   std::printf(
       "  check peak RSS, 1,000 releases %.1f MiB, 1,000,000 releases %.1f MiB: "
       "difference %.1f MiB (target <= 16)\n",
