@@ -359,7 +359,10 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {
   const std::string_view text = file.Text;
-  const size_t mark = text.find_first_of("?#");
+  // A plain loop: find_first_of asks the library once a character.
+  size_t mark = 0;
+  while (mark < text.size() && text[mark] != '?' && text[mark] != '#') ++mark;
+  if (mark == text.size()) mark = std::string_view::npos;
   if (mark != std::string::npos) {
     add(ruleId::fileQuery, pointerTo(r.pointer(), file.Key), file.ValueAt,
         format("file %q holds %q: the path of its address ends there", clipped(text),
