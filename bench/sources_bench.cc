@@ -1,11 +1,15 @@
 // Figures of the update sources: the releases.json reader on a generated index
 // of about 100 MB, from a file and end to end (the updater fetching it from
 // nginx on loopback), beside python3's json.loads and a max by date over the
-// same bytes already in memory; and a 1 GiB download from nginx over
-// HTTPS/HTTP2 beside the curl command-line tool. Time and peak memory of each,
-// every program measured in a process of its own, the rivals taking turns.
+// same bytes already in memory, and the peak memory of a 1,000-release index
+// beside it; the updater against hostile indexes served in gzip form (1 GB of
+// values it skips, 300 million nested brackets, a 1 GB string under an
+// unknown key); and a 1 GiB download from nginx over HTTPS/HTTP2 beside the
+// curl command-line tool. Time and peak memory of each, every program measured
+// in a process of its own, the rivals taking turns.
 //
-//   sources_bench [reader | download]     all figures, or those of one part
+//   sources_bench [reader | hostile | download]
+//                                         all figures, or those of one part
 //   sources_bench read <index file>       (internal) read the index from the file
 //   sources_bench download <base> <file>  (internal) download into /dev
 //   sources_bench measure <program> ...   (internal) "<seconds> <peak RSS in KiB>"
@@ -32,8 +36,10 @@
 #include "sources/byte_source.h"
 #include "sources/download.h"
 #include "sources/release_reader.h"
+#include "support/gzip_repeats.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -42,6 +48,8 @@ using namespace kyp::testing;
 using steady = std::chrono::steady_clock;
 
 constexpr int kReleasesPerList = 500000;
+constexpr int kSmallReleasesPerList = 500;
+constexpr size_t kHostileSize = size_t{1} << 30;
 constexpr int64_t kDownloadSize = int64_t{1} << 30;
 constexpr int kRounds = 3;
 // The reader's runs are short and the machine may be shared: more turns.
@@ -124,7 +132,7 @@ int measure(char** argv, std::string_view until = {}) {
   const double seconds = std::chrono::duration<double>(stop - start).count();
   std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
   if (!until.empty()) return 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 struct figure {
@@ -171,18 +179,18 @@ figure run(const std::vector<std::string>& argv, const processOptions& options =
   return best;
 }
 
-// The index: kReleasesPerList releases in each list, shaped as
+// The index: perList releases in each list, shaped as
 // {"version":"3.141","release":3142,"date":"2019-07-04T12:00:00Z","file":"fw/kyp-fw-3.141.bin"}
 // and written without white space, their dates all different and shuffled.
-void writeIndex(const std::string& path) {
+void writeIndex(const std::string& path, int perList = kReleasesPerList) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fputs("{", f);
   for (const char* list : {"firmware", "database"}) {
     const bool fw = list[0] == 'f';
     std::fprintf(f, "%s\"%s\":[", fw ? "" : ",", list);
-    for (int i = 0; i < kReleasesPerList; ++i) {
-      // 7919 is prime to the count, so this runs through every slot once, out of order.
-      const int64_t slot = (int64_t{i} * 7919 + (fw ? 0 : 1)) % kReleasesPerList;
+    for (int i = 0; i < perList; ++i) {
+      // 7919 is prime to the counts, so this runs through every slot once, out of order.
+      const int64_t slot = (int64_t{i} * 7919 + (fw ? 0 : 1)) % perList;
       const std::time_t when = 946684800 + slot * 3607;  // from 2000-01-01, an hour apart
       std::tm t{};
       ::gmtime_r(&when, &t);
@@ -240,10 +248,18 @@ void readerFigures(const tempDir& work) {
   env.setEnv = {"TMPDIR=" + work / "tmp"};
   const std::vector<std::string> endToEnd = {updater, "-port", "/dev/null", "-url", server.url()};
 
-  figure read, fetched, python;
+  // The same updater and server with an index of 1,000 releases, for the
+  // memory that a run takes whatever the size of the index.
+  std::filesystem::create_directories(work / "www/small/releases");
+  writeIndex(work / "www/small/releases/releases.json", kSmallReleasesPerList);
+  const std::vector<std::string> small = {updater, "-port", "/dev/null", "-url",
+                                          server.url() + "/small"};
+
+  figure read, fetched, fetchedSmall, python;
   for (int i = 0; i < kReaderRounds; ++i) {
     read.add(runOnce({"/proc/self/exe", "read", index}));
     fetched.add(runOnce(endToEnd, env, "updating"));
+    fetchedSmall.add(runOnce(small, env, "updating"));
     python.add(runOnce(pythonReference(index), {}, "", true));
   }
   std::printf(
@@ -258,10 +274,91 @@ void readerFigures(const tempDir& work) {
   printRss(read, python);
   std::printf(
       "  end to end, the updater's start to its \"updating\" line, the index over HTTP from "
-      "nginx: kyp %.3f s: time ratio %.2f (target <= 0.67); HTTP and start-up (the difference) "
+      "nginx: kyp %.3f s: time ratio %.2f (target <= 0.15); HTTP and start-up (the difference) "
       "%.3f s\n",
       fetched.seconds, fetched.seconds / python.seconds, fetched.seconds - read.seconds);
-  printRss(fetched, python);
+  std::printf(
+      "  peak RSS kyp %.1f MiB (target <= 16 MiB); with %d releases %.1f MiB: difference %.1f "
+      "MiB (target <= 2)\n",
+      fetched.rssKiB / 1024.0, 2 * kSmallReleasesPerList, fetchedSmall.rssKiB / 1024.0,
+      (fetched.rssKiB - fetchedSmall.rssKiB) / 1024.0);
+}
+
+// One run of argv to its end: the figure, the exit status and standard error.
+struct outcome {
+  figure Figure;
+  int Status = -1;
+  std::string Err;
+};
+
+outcome runToEnd(const std::vector<std::string>& argv, const processOptions& options) {
+  std::vector<std::string> full = {std::filesystem::read_symlink("/proc/self/exe"), "measure"};
+  full.insert(full.end(), argv.begin(), argv.end());
+  const processResult r = runProcess(full, options);
+  outcome o;
+  o.Status = r.status;
+  o.Err = r.err;
+  const size_t last = r.out.size() < 2 ? std::string::npos : r.out.rfind('\n', r.out.size() - 2);
+  const std::string tail = last == std::string::npos ? r.out : r.out.substr(last + 1);
+  if (std::sscanf(tail.c_str(), "%lf %ld", &o.Figure.seconds, &o.Figure.rssKiB) != 2) {
+    std::fprintf(stderr, "%s failed: %s%s\n", argv[0].c_str(), r.out.c_str(), r.err.c_str());
+    std::exit(1);
+  }
+  return o;
+}
+
+// The updater against indexes built to make it take memory or crash, each
+// served in gzip form by a scripted server (the bodies never lie whole in
+// memory or on disk): the time and peak memory of the whole run and the line
+// that ends it, which must be the right one, with status 1 and no signal.
+void hostileFigures(const tempDir& work) {
+  const std::string published =
+      R"("database": [{"date": "2026-12-01", "file": "db/kyp-db-1.kydb"}])";
+  const std::string skipped =
+      R"({"id": 123456, "tags": ["a", "b", true, null], "size": 1.5e3, "meta": {"k": "vvvvvvvvvvvvvvvv"}}, )";
+  struct {
+    const char* name;
+    std::vector<repeat> body;
+    std::string want;  // after "error: "; URL for the server's address
+  } cases[] = {
+      {"1 GB index of values under unknown keys",
+       {{R"({"archive": [)"}, {skipped, kHostileSize / skipped.size()}, {"0], " + published + "}"}},
+       "download: URL/releases/db/kyp-db-1.kydb: HTTP 404"},
+      {"300 M nested brackets",
+       {{R"({"x": )"}, {"[", 300'000'000}},
+       "bad releases.json: invalid character '[' exceeded max depth"},
+      {"1 GB string under an unknown key",
+       {{R"({"notes": ")"}, {"a", kHostileSize}, {"\", " + published + "}"}},
+       "download: URL/releases/db/kyp-db-1.kydb: HTTP 404"},
+  };
+  std::string body;
+  scriptedServer server([&body](const std::string& head) {
+    if (!head.starts_with("GET /releases/releases.json ")) {
+      return scriptedReply{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    }
+    return scriptedReply{"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+  });
+  std::filesystem::create_directories(work / "hostile-tmp");
+  processOptions env;
+  env.setEnv = {"TMPDIR=" + work / "hostile-tmp"};
+  const std::string updater =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kyp-update";
+  std::printf("hostile indexes, served in gzip form; the whole run of the updater:\n");
+  for (const auto& c : cases) {
+    body = gzippedRepeats(c.body);
+    const outcome o = runToEnd({updater, "-port", "/dev/null", "-url", server.url()}, env);
+    std::string want = "error: " + c.want + "\n";
+    if (const size_t at = want.find("URL"); at != std::string::npos)
+      want.replace(at, 3, server.url());
+    const bool right = o.Err == want && o.Status == 1;
+    std::printf(
+        "  %s (%.0f KB gzip): kyp %.3f s, peak RSS %.1f MiB (target <= 16 MiB), exit status %d, "
+        "%s\n",
+        c.name, static_cast<double>(body.size()) / 1e3, o.Figure.seconds, o.Figure.rssKiB / 1024.0,
+        o.Status, right ? "the right line" : "WRONG LINE:");
+    if (!right) std::printf("    %s", o.Err.c_str());
+  }
 }
 
 void downloadFigures(const tempDir& work) {
@@ -294,12 +391,13 @@ int main(int argc, char** argv) {
   if (mode == "download" && argc == 4) return downloadFile(argv[2], argv[3]);
   if (mode == "measure" && argc > 2) return measure(argv + 2);
   if (mode == "measure-until" && argc > 3) return measure(argv + 3, argv[2]);
-  if (!mode.empty() && mode != "reader" && mode != "download") {
-    std::fprintf(stderr, "usage: sources_bench [reader | download]\n");
+  if (!mode.empty() && mode != "reader" && mode != "hostile" && mode != "download") {
+    std::fprintf(stderr, "usage: sources_bench [reader | hostile | download]\n");
     return 2;
   }
   tempDir work;
-  if (mode != "download") readerFigures(work);
-  if (mode != "reader") downloadFigures(work);
+  if (mode.empty() || mode == "reader") readerFigures(work);
+  if (mode.empty() || mode == "hostile") hostileFigures(work);
+  if (mode.empty() || mode == "download") downloadFigures(work);
   return 0;
 }

@@ -112,7 +112,7 @@ class jsonScanner {
   };
 
   // Runs the state machine over [p, e); returns where it stopped.
-  const char* run(const char* p, const char* const e) {
+  [[gnu::flatten]] const char* run(const char* p, const char* const e) {
     while (p < e) {
       switch (state_) {
         case st::value:
@@ -136,11 +136,11 @@ class jsonScanner {
           break;
         case st::colon:
           p = skipSpace(p, e);
-          if (p < e) p = *p == ':' ? (state_ = st::value, p + 1) : fail(p, "after object key");
+          if (p < e) p = *p == ':' ? nextValue(p + 1, e) : fail(p, "after object key");
           break;
         case st::afterValue:
           p = skipSpace(p, e);
-          if (p < e) p = afterValue(p);
+          if (p < e) p = afterValue(p, e);
           break;
         case st::string:
           p = inString(p, e);
@@ -245,16 +245,31 @@ class jsonScanner {
     return p + 1;
   }
 
-  const char* afterValue(const char* p) {
+  const char* afterValue(const char* p, const char* e) {
     const char c = *p;
     if (inObject()) {
-      if (c == ',') return state_ = st::key, p + 1;
+      if (c == ',') return nextKey(p + 1, e);
       if (c == '}') return closeContainer(p);
       return fail(p, "after object key:value pair");
     }
-    if (c == ',') return state_ = st::value, p + 1;
+    if (c == ',') return nextValue(p + 1, e);
     if (c == ']') return closeContainer(p);
     return fail(p, "after array element");
+  }
+
+  // After ':' or ',': the next token is begun at once where the piece holds
+  // it, which saves a turn of the state machine per token. Never the other
+  // way round (a token's end goes back to run), so the calls stay shallow.
+  const char* nextValue(const char* p, const char* e) {
+    state_ = st::value;
+    p = skipSpace(p, e);
+    return p < e ? beginValue(p, e) : p;
+  }
+  const char* nextKey(const char* p, const char* e) {
+    state_ = st::key;
+    p = skipSpace(p, e);
+    if (p == e) return p;
+    return *p == '"' ? beginString(p, e, jsonToken::key) : fail(p, kWhereKey);
   }
 
   // -- Strings --
@@ -398,6 +413,10 @@ class jsonScanner {
   const char* inNumber(const char* p, const char* e) {
     if (!partStart_) partStart_ = p;
     for (; p < e; ++p) {
+      if (state_ == st::integer || state_ == st::fraction || state_ == st::exponentDigits) {
+        while (p < e && isDigit(*p)) ++p;
+        if (p == e) break;
+      }
       const char c = *p;
       switch (state_) {
         case st::minus:

@@ -1,7 +1,9 @@
 #include "release_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "base/format.h"
@@ -23,6 +25,12 @@ constexpr releaseList kLists[] = {
     {"database", "releases.Database", &releases::Database},
 };
 
+template <class Row, size_t N>
+constexpr bool keysFitAWord(const Row (&rows)[N]) {
+  return std::all_of(rows, rows + N, [](const Row& row) { return row.Key.size() <= 8; });
+}
+static_assert(keysFitAWord(kFields) && keysFitAWord(kLists), "keys are compared as words");
+
 std::string_view typeName(jsonToken t) {
   switch (t) {
     case jsonToken::object:
@@ -43,33 +51,53 @@ std::string_view typeName(jsonToken t) {
   return "null";
 }
 
-// Equality of short texts without a call to the library's memcmp, which
-// would cost more than the comparison.
-bool same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+// A key of eight bytes or fewer as one number, so that keys compare in one
+// step each; text must have eight bytes of room, whatever its size.
+uint64_t packed(std::string_view text) {
+  uint64_t word;
+  std::memcpy(&word, text.data(), 8);
+  return text.size() >= 8 ? word : word & ((uint64_t{1} << (8 * text.size())) - 1);
 }
 
-// The row whose key the key equals; nullptr for none.
+constexpr uint64_t packedKey(std::string_view key) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < key.size(); ++i)
+    word |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+  return word;
+}
+
 template <class Row, size_t N>
-const Row* rowFor(const Row (&rows)[N], std::string_view key) {
-  for (const Row& row : rows) {
-    if (same(key, row.Key)) return &row;
+constexpr std::array<uint64_t, N> packedKeys(const Row (&rows)[N]) {
+  std::array<uint64_t, N> words{};
+  for (size_t i = 0; i < N; ++i) words[i] = packedKey(rows[i].Key);
+  return words;
+}
+
+constexpr std::array kFieldWords = packedKeys(kFields);
+constexpr std::array kListWords = packedKeys(kLists);
+
+// The row whose key the key equals, given the rows' packed keys; nullptr for
+// none. The key has eight bytes of room.
+template <class Row, size_t N>
+const Row* rowFor(const Row (&rows)[N], const std::array<uint64_t, N>& words,
+                  std::string_view key) {
+  if (key.size() > 8) return nullptr;
+  const uint64_t word = packed(key);
+  for (size_t i = 0; i < N; ++i) {
+    if (words[i] == word && rows[i].Key.size() == key.size()) return &rows[i];
   }
   return nullptr;
 }
 
 // The row whose key the key names: exactly, as the index mostly writes them,
-// or once folded.
+// or once folded. The key has eight bytes of room.
 template <class Row, size_t N>
-const Row* rowNamed(const Row (&rows)[N], std::string_view key) {
-  if (const Row* row = rowFor(rows, key)) return row;
-  char folded[32];
-  if (key.size() > sizeof folded) return nullptr;
-  return rowFor(rows, std::string_view(folded, foldKey(key, folded)));
+const Row* rowNamed(const Row (&rows)[N], const std::array<uint64_t, N>& words,
+                    std::string_view key) {
+  if (const Row* row = rowFor(rows, words, key)) return row;
+  char folded[32] = {};
+  if (key.size() > sizeof folded - 8) return nullptr;
+  return rowFor(rows, words, std::string_view(folded, foldKey(key, folded)));
 }
 
 void clearRelease(release& r) {
@@ -81,22 +109,8 @@ void clearRelease(release& r) {
 
 }  // namespace
 
-void releaseHandler::end(uint64_t) {
-  const token closed = std::exchange(open_, token::none);
-  switch (closed) {
-    case token::key:
-      matchKey();
-      return;
-    case token::text:
-      if (!isAscii(*text_)) repairUtf8(*text_);
-      return;
-    case token::number:
-      takeNumber();
-      return;
-    case token::none:
-      break;
-  }
-  // A container that was read: a release, a list or the index.
+// A container that was read: a release, a list or the index.
+void releaseHandler::endContainer() {
   if (at_ == where::item) {
     keepIfNewest();
     at_ = where::list;
@@ -136,12 +150,12 @@ bool releaseHandler::beginIndex(jsonToken t) {
 
 void releaseHandler::matchKey() {
   // A key longer than the room is no key of ours.
-  const std::string_view key =
-      shortLength_ <= sizeof short_ ? std::string_view(short_, shortLength_) : std::string_view();
+  const bool fits = shortLength_ <= sizeof short_;
+  const std::string_view key(short_, std::min(shortLength_, sizeof short_));
   if (at_ == where::index) {
-    list_ = rowNamed(kLists, key);
+    list_ = fits ? rowNamed(kLists, kListWords, key) : nullptr;
   } else {
-    field_ = rowNamed(kFields, key);
+    field_ = fits ? rowNamed(kFields, kFieldWords, key) : nullptr;
   }
 }
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 #include "json_scanner.h"
 #include "releases.h"
+#include "utf8_repair.h"
 
 namespace kyp {
 
@@ -64,7 +66,18 @@ class releaseHandler {
       appendShort(part);
     }
   }
-  void end(uint64_t);
+  void end(uint64_t) {
+    switch (std::exchange(open_, token::none)) {
+      case token::key:
+        return matchKey();
+      case token::text:
+        return repairUtf8(*text_);
+      case token::number:
+        return takeNumber();
+      case token::none:
+        return endContainer();
+    }
+  }
 
  private:
   enum class where : uint8_t { top, index, list, item };
@@ -102,6 +115,7 @@ class releaseHandler {
       part.copy(short_ + shortLength_, std::min(sizeof short_ - shortLength_, part.size()));
     shortLength_ += part.size();
   }
+  void endContainer();
   void matchKey();
   void takeNumber();
   void keepIfNewest();
@@ -115,7 +129,7 @@ class releaseHandler {
   release reading_;                      // the release being read
   std::string* text_ = nullptr;          // the text field being read
   // A key or a number: enough of it to tell whether it is one of ours.
-  char short_[24];
+  char short_[24] = {};
   size_t shortLength_ = 0;
   error typeError_;
 };

@@ -156,6 +156,10 @@ TEST(ReadReleases, AcceptsWhatTheServerMayWrite) {
        R"( "date": "d", "dates": ["x"], "file": "f", "filesize": 12}],)"
        R"( "databases": [{"date": "x"}], "firmwareUrl": "u"})",
        "fw[v|2|d|f] db[]"},
+      {"keys longer than any of ours",
+       R"({"firmwareReleasesOfEveryKindEver": 1, "firmware": [{"dateOfTheReleaseAsPublished": 2,)"
+       R"( "date": "d", "fileNameWithEveryDirectory": 3}]})",
+       "fw[|0|d|] db[]"},
       {"the later of two values",
        R"({"firmware": [{"date": "a", "Date": "b", "date": null, "release": 1, "release": 2}]})",
        "fw[|2|b|] db[]"},

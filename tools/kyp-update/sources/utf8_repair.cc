@@ -25,7 +25,7 @@ size_t firstInvalid(std::string_view text) {
 
 }  // namespace
 
-void repairUtf8(std::string& text) {
+void repairBeyondAscii(std::string& text) {
   size_t bad = firstInvalid(text);
   if (bad == text.size()) return;
   std::string out = text.substr(0, bad);
