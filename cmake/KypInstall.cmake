@@ -1,6 +1,8 @@
 # What `cmake --install` puts where, in three components: kyp-update (the
 # updater, its man page, bash completion and documentation), kyp-station (the
-# station, likewise) and kyp-sim (the simulator and its man page). The programs themselves are installed by their folders.
+# station, likewise), kyp-index (the publisher's tool, the same) and kyp-sim
+# (the simulator and its man page). The programs themselves are installed by
+# their folders.
 include(GNUInstallDirs)
 
 set(KYP_DOC_SOURCE ${PROJECT_SOURCE_DIR}/doc)
@@ -13,6 +15,13 @@ configure_file(${KYP_DOC_SOURCE}/kyp-station.1.in ${KYP_GENERATED_DOC}/kyp-stati
 configure_file(${KYP_DOC_SOURCE}/kyp-sim.1 ${KYP_GENERATED_DOC}/kyp-sim.1 COPYONLY)
 set(KYP_MAN_PAGES ${KYP_GENERATED_DOC}/kyp-update.1 ${KYP_GENERATED_DOC}/kyp-station.1
                   ${KYP_GENERATED_DOC}/kyp-sim.1)
+# kyp-index's page lists the rules of its rules table, written in at build time.
+add_custom_command(
+  OUTPUT ${KYP_GENERATED_DOC}/kyp-index.1
+  COMMAND kyp-index-man ${KYP_DOC_SOURCE}/kyp-index.1.in ${KYP_GENERATED_DOC}/kyp-index.1
+  DEPENDS kyp-index-man ${KYP_DOC_SOURCE}/kyp-index.1.in
+  VERBATIM)
+list(APPEND KYP_MAN_PAGES ${KYP_GENERATED_DOC}/kyp-index.1)
 
 # The changelog's newest entry is the version that the packages carry.
 file(STRINGS ${KYP_PACKAGING_SOURCE}/changelog changelog_head LIMIT_COUNT 1)
@@ -37,11 +46,12 @@ add_custom_target(kyp_compressed_docs ALL DEPENDS ${compressed})
 
 set(sim_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-sim)
 set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-station)
-foreach(component kyp-update kyp-station kyp-sim)
+set(index_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/kyp-index)
+foreach(component kyp-update kyp-station kyp-index kyp-sim)
   install(FILES ${KYP_GENERATED_DOC}/${component}.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endforeach()
-foreach(component kyp-update kyp-station)
+foreach(component kyp-update kyp-station kyp-index)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/${component}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
           COMPONENT ${component})
@@ -53,3 +63,5 @@ install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.g
         DESTINATION ${sim_docdir} COMPONENT kyp-sim)
 install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
         DESTINATION ${station_docdir} COMPONENT kyp-station)
+install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
+        DESTINATION ${index_docdir} COMPONENT kyp-index)

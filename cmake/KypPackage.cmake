@@ -11,7 +11,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL kyp-update kyp-station kyp-sim)
+set(CPACK_COMPONENTS_ALL kyp-update kyp-station kyp-index kyp-sim)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -37,6 +37,15 @@ kyp-station watches the USB ports of a bench and brings each KYP plugged
 into one of them up to date, side by side with the others: the hazard
 database and then the firmware, as kyp-update sends them, with a live
 table, plain lines or JSON events, and a summary at the end.")
+set(CPACK_DEBIAN_KYP-INDEX_PACKAGE_NAME kyp-index)
+set(CPACK_DEBIAN_KYP-INDEX_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_KYP-INDEX_DESCRIPTION
+    "make and check the release index of a KYP update server
+kyp-index is for whoever publishes updates for kyp-update: it writes a
+releases.json for a folder of bundles, and checks one before it goes out,
+reading it with the updater's own reader. It shows what every updater will
+pick, and finds what would make an update fail or pick the wrong release,
+with rule names, compiler-style lines or JSON for CI.")
 
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_NAME kyp-sim)
 set(CPACK_DEBIAN_KYP-SIM_PACKAGE_SECTION devel)

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Tries the installed kyp-update, kyp-station and kyp-sim as a user would, after the
+# Tries the installed kyp-update, kyp-station, kyp-index and kyp-sim as a user would, after the
 # packages are installed: the usage listing, the man page, the completion as
 # bash-completion loads it, and a bundle delivered to a simulated device.
 # Usage: scripts/check-installed.sh   (needs man-db and bash-completion)
@@ -72,9 +72,20 @@ station() {
     cmp "$work/bench/bundles/kyp-fw-1.bin" "$work/bench/got/bundle-2.bin"
 }
 
+indexTool() {
+  mkdir -p "$work/www/releases/db"
+  head -c 1000 /dev/urandom >"$work/www/releases/db/kyp-db-2020-01-01.kydb"
+  kyp-index make "$work/www/releases" >"$work/www/releases/releases.json" || return 1
+  kyp-index check -strict -root "$work/www" "$work/www/releases/releases.json" || return 1
+  man -P cat kyp-index | grep -q 'release-order' &&
+    bash -c '. /usr/share/bash-completion/bash_completion &&
+      __load_completion kyp-index && complete -p kyp-index' | grep -q _kyp_index
+}
+
 check "kyp-update -h prints the usage" usage
 check "man kyp-update and man kyp-sim render" manPage
 check "bash-completion finds the completion" completion
 check "kyp-update -port <kyp-sim port> -file <bundle> delivers the bundle" delivery
 check "kyp-station updates a simulated bench of one device" station
+check "kyp-index makes a clean index, with its man page and completion" indexTool
 exit "$failed"

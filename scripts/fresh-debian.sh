@@ -124,9 +124,9 @@ cp "$build"/project/build/packages/*.deb "$run/var/tmp/packages/"
 cp "$repo/scripts/check-installed.sh" "$run/var/tmp/"
 timed "$run" "$apt_update
 cd /var/tmp/packages
-apt-get install -y -qq --no-install-recommends ./kyp-update_*.deb ./kyp-station_*.deb ./kyp-sim_*.deb \
+apt-get install -y -qq --no-install-recommends ./kyp-update_*.deb ./kyp-station_*.deb ./kyp-index_*.deb ./kyp-sim_*.deb \
   man-db bash-completion >/dev/null
-dpkg-query -W -f='\${Package} \${Version}: \${Depends}\n' kyp-update kyp-station kyp-sim" \
+dpkg-query -W -f='\${Package} \${Version}: \${Depends}\n' kyp-update kyp-station kyp-index kyp-sim" \
   "the packages installed by apt in a root without the build tools"
 timed "$run" "bash /var/tmp/check-installed.sh" "the installed commands"
 say "all passed"

@@ -8,7 +8,8 @@ set -eu
 # python3, util-linux, curl); the fuzz build (clang, its runtime); the tests of
 # the man pages and the completion (mandoc, bash-completion); `make deb`
 # (dpkg-dev's dpkg-shlibdeps, file); `make check-style` (clang-format,
-# clang-tidy).
+# clang-tidy); SHA-256 for kyp-station and kyp-index (libssl-dev); the
+# station's table test (tmux).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
 util-linux clang-format clang-tidy curl clang-14 libclang-rt-14-dev mandoc bash-completion

@@ -29,6 +29,9 @@ share/doc/kyp-update/copyright share/doc/kyp-update/changelog.gz"
 station_files="bin/kyp-station share/man/man1/kyp-station.1.gz
 share/bash-completion/completions/kyp-station share/doc/kyp-station/copyright
 share/doc/kyp-station/changelog.gz"
+index_files="bin/kyp-index share/man/man1/kyp-index.1.gz
+share/bash-completion/completions/kyp-index share/doc/kyp-index/copyright
+share/doc/kyp-index/changelog.gz"
 sim_files="bin/kyp-sim share/man/man1/kyp-sim.1.gz share/doc/kyp-sim/copyright
 share/doc/kyp-sim/changelog.gz"
 
@@ -43,13 +46,13 @@ has_exactly() {
 p=$work/prefix
 cmake --install "$build" --prefix "$p" >/dev/null || exit 1
 # shellcheck disable=SC2086
-check "everything, under the prefix" has_exactly "$p" $updater_files $station_files $sim_files
+check "everything, under the prefix" has_exactly "$p" $updater_files $station_files $index_files $sim_files
 
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/kyp >/dev/null || exit 1
 # shellcheck disable=SC2086
-check "DESTDIR comes before the prefix" has_exactly "$work/stage/opt/kyp" $updater_files $station_files $sim_files
+check "DESTDIR comes before the prefix" has_exactly "$work/stage/opt/kyp" $updater_files $station_files $index_files $sim_files
 
-for component in kyp-update kyp-station kyp-sim; do
+for component in kyp-update kyp-station kyp-index kyp-sim; do
   cmake --install "$build" --prefix "$work/$component" --component "$component" >/dev/null || exit 1
 done
 # shellcheck disable=SC2086
@@ -58,6 +61,7 @@ check "the updater alone" has_exactly "$work/kyp-update" $updater_files
 check "the simulator alone" has_exactly "$work/kyp-sim" $sim_files
 # shellcheck disable=SC2086
 check "the station alone" has_exactly "$work/kyp-station" $station_files
+check "the index tool alone" has_exactly "$work/kyp-index" $index_files
 
 usage_lists_options() {
   "$p/bin/kyp-update" -h 2>&1 | grep -q -- '-port string'
@@ -89,6 +93,21 @@ station_installed() {
     __load_completion kyp-station && complete -p kyp-station' | grep -q '_kyp_station'
 }
 check "the installed station prints its usage, its page and completion are found" station_installed
+index_man_lists_rules() {
+  local page
+  page=$(zcat "$p/share/man/man1/kyp-index.1.gz" | mandoc -T utf8 | sed "s/.\x08//g") || return 1
+  for rule in read-error byte-order-mark unsafe-file release-order trailing-text; do
+    grep -q "^ *$rule (" <<<"$page" || { echo "no rule $rule"; return 1; }
+  done
+}
+check "the index tool's man page lists its rules" index_man_lists_rules
+
+index_completion_found() {
+  XDG_DATA_DIRS=$p/share bash -c '
+    . /usr/share/bash-completion/bash_completion || exit 1
+    __load_completion kyp-index && complete -p kyp-index' | grep -q '_kyp_index'
+}
+check "bash-completion finds the index tool's completion" index_completion_found
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,0 +1,99 @@
+#include "check_report.h"
+
+#include <algorithm>
+
+#include "base/escape.h"
+#include "base/format.h"
+#include "json_text.h"
+
+namespace kyp::index {
+namespace {
+
+std::string_view severityName(severity s) {
+  return s == severity::error ? "error" : "warning";
+}
+
+std::string counted(int n, std::string_view what) {
+  return format("%d %s%s", n, what, std::string_view(n == 1 ? "" : "s"));
+}
+
+std::string pickLine(const pickShown& pick) {
+  if (!pick.Published) return format("  %s: nothing published\n", pick.Kind->Display);
+  return format("  %s: date %q, file %q, version %q (%s)\n", pick.Kind->Display, pick.Date,
+                pick.File, pick.Version, controlEscaped(pick.Pointer));
+}
+
+std::string jsonPick(const pickShown& pick) {
+  if (!pick.Published) return "null";
+  return format(R"({"date": %s, "file": %s, "version": %s, "path": %s})", jsonQuoted(pick.Date),
+                jsonQuoted(pick.File), jsonQuoted(pick.Version), jsonQuoted(pick.Pointer));
+}
+
+std::string jsonFinding(const finding& f) {
+  const rule& r = ruleOf(f.Rule);
+  return format(
+      R"({"rule": %s, "severity": "%s", "path": %s, "line": %d, "column": %d, "message": %s})",
+      jsonQuoted(r.Name), severityName(r.Severity), jsonQuoted(f.Pointer), f.Where.Line,
+      f.Where.Column, jsonQuoted(f.Message));
+}
+
+}  // namespace
+
+void addFindings(checkReport& report, std::vector<finding> more) {
+  for (finding& f : more) report.Findings.push_back(std::move(f));
+  std::stable_sort(
+      report.Findings.begin(), report.Findings.end(),
+      [](const finding& a, const finding& b) { return a.Where.Offset < b.Where.Offset; });
+}
+
+int countOf(const checkReport& report, severity s) {
+  int n = 0;
+  for (const finding& f : report.Findings) n += ruleOf(f.Rule).Severity == s;
+  return n;
+}
+
+std::string textReport(const checkReport& report) {
+  const std::string source = controlEscaped(report.Source);
+  std::string text = format("what an updater picks from %s:\n", source);
+  if (!report.ReadFailure.empty()) {
+    text += format("  nothing: it stops with %q\n", report.ReadFailure);
+  } else {
+    for (const pickShown& pick : report.Picks) text += pickLine(pick);
+  }
+  for (const finding& f : report.Findings) {
+    const rule& r = ruleOf(f.Rule);
+    text += format("%s:%d:%d: %s: %s [%s]\n", source, f.Where.Line, f.Where.Column,
+                   severityName(r.Severity), f.Message, r.Name);
+  }
+  return text + format("%s, %s\n", counted(countOf(report, severity::error), "error"),
+                       counted(countOf(report, severity::warning), "warning"));
+}
+
+std::string jsonReport(const checkReport& report) {
+  std::string text = "{\"picks\": ";
+  if (!report.ReadFailure.empty()) {
+    text += "null";
+  } else {
+    text += "{";
+    for (const pickShown& pick : report.Picks) {
+      text += format("%s%s: %s", std::string_view(&pick == &report.Picks[0] ? "" : ", "),
+                     jsonQuoted(pick.Kind->List), jsonPick(pick));
+    }
+    text += "}";
+  }
+  text += ", \"findings\": [";
+  for (const finding& f : report.Findings) {
+    text +=
+        format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","), jsonFinding(f));
+  }
+  if (!report.Findings.empty()) text += "\n";
+  return text + format("], \"errors\": %d, \"warnings\": %d}\n", countOf(report, severity::error),
+                       countOf(report, severity::warning));
+}
+
+int exitStatus(const checkReport& report, bool strict) {
+  if (countOf(report, severity::error) > 0) return 1;
+  return strict && countOf(report, severity::warning) > 0 ? 1 : 0;
+}
+
+}  // namespace kyp::index

@@ -1,0 +1,269 @@
+#include "index_check.h"
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "published_files.h"
+#include "support/temp_dir.h"
+
+namespace kyp::index {
+namespace {
+
+constexpr int64_t kNow = 1797292800;  // 2026-12-15T00:00:00Z
+
+// A text handed out in pieces of a given size, so that tokens, keys and
+// lines are cut anywhere.
+class pieceSource : public byteSource {
+ public:
+  pieceSource(std::string text, size_t size) : text_(std::move(text)), size_(size) {}
+  result<std::string_view> next() override {
+    const std::string_view piece = std::string_view(text_).substr(at_, size_);
+    at_ += piece.size();
+    return piece;
+  }
+
+ private:
+  std::string text_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// The text checked in pieces of the given size, its places found as it is
+// read or, lazily, in a second reading.
+checkReport check(const std::string& text, const std::string& root = "", size_t piece = 7,
+                  bool lazy = false) {
+  pieceSource source(text, piece);
+  std::vector<finding> files;
+  std::function<void(const listedFile&)> onFile;
+  if (!root.empty()) {
+    onFile = [&](const listedFile& f) {
+      for (finding& x : checkPublishedFile(f, pathUnder(root, f.File))) files.push_back(x);
+    };
+  }
+  result<checkReport> r = checkIndex(source, "releases.json", kNow, onFile, lazy);
+  EXPECT_TRUE(r.ok());
+  addFindings(r.value(), std::move(files));
+  if (lazy) {
+    pieceSource again(text, piece);
+    EXPECT_FALSE(fillPlaces(r.value().Findings, again));
+  }
+  return r.value();
+}
+
+// The findings of one rule, as "severity line:column".
+std::vector<std::string> placesOf(const checkReport& report, std::string_view rule) {
+  std::vector<std::string> out;
+  for (const finding& f : report.Findings) {
+    const struct rule& r = ruleOf(f.Rule);
+    if (r.Name != rule) continue;
+    out.push_back(std::string(r.Severity == severity::error ? "error " : "warning ") +
+                  std::to_string(f.Where.Line) + ":" + std::to_string(f.Where.Column));
+  }
+  return out;
+}
+
+// An index with one database release around the members given.
+std::string db(const std::string& members) {
+  return "{\"database\": [\n  {" + members + "}\n]}\n";
+}
+
+const std::string kGood = R"("release": 1, "date": "2026-12-01", "file": "db/kyp-db-1.kydb")";
+
+// The published folder of the -root rows: releases/db/kyp-db-1.kydb holds "a".
+const std::string kA = "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb";
+
+// Each rule twice: a row that triggers it once, at the place given, and a row
+// that comes close without triggering it.
+TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
+  struct {
+    const char* name;
+    std::string rule;
+    std::string text;
+    std::string want;  // "" where the rule must not fire
+    bool root = false;
+  } cases[] = {
+      {"syntax error", "read-error", "{\"database\": [\n  {\"date\" \"x\"}]}", "error 2:11"},
+      {"cut off", "read-error", "{\"database\": [\n  {", "error 2:4"},
+      {"wrong type", "read-error", db(R"("release": "1")"), "error 2:15"},
+      {"readable", "read-error", db(kGood), ""},
+      {"byte-order mark", "byte-order-mark", "\xEF\xBB\xBF" + db(kGood), "error 1:1"},
+      {"no mark", "byte-order-mark", " " + db(kGood), ""},
+      {"picked file empty", "unsafe-file", db(R"("date": "2026-12-01", "file": "")"), "error 2:34"},
+      {"picked file ends in ..", "unsafe-file", db(R"("date": "2026-12-01", "file": "db/..")"),
+       "error 2:34"},
+      {"picked file ends in /", "unsafe-file", db(R"("date": "2026-12-01", "file": "db/")"),
+       "error 2:34"},
+      {"picked file with a control", "unsafe-file",
+       db(R"("date": "2026-12-01", "file": "kyp-db-\u001b.kydb")"), "error 2:34"},
+      {"only an unpicked file is bad", "unsafe-file",
+       "{\"database\": [{\"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"date\": \"2026-11-01\", \"file\": \"\"}]}",
+       ""},
+      {"missing under the root", "unpublished-file",
+       db(R"("date": "2026-12-01", "file": "db/kyp-db-2.kydb")"), "error 2:34", true},
+      {"published", "unpublished-file", db(kGood + R"(, "size": 1, "sha256": ")" + kA + "\""), "",
+       true},
+      {"size differs", "size-mismatch", db(kGood + R"(, "size": 2)"), "error 2:48", true},
+      {"size fits", "size-mismatch", db(kGood + R"(, "size": 1)"), "", true},
+      {"digest differs", "digest-mismatch",
+       db(kGood + R"(, "sha256": ")" + std::string(64, '0') + "\""), "error 2:48", true},
+      {"digest fits", "digest-mismatch", db(kGood + R"(, "sha256": ")" + kA + "\""), "", true},
+      {"day without its zero", "date-form",
+       "{\"database\": [{\"date\": \"2026-10-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"date\": \"2026-9-30\", \"file\": \"kyp-db-2.kydb\"}]}",
+       "warning 2:12"},
+      {"dates and times in fixed form", "date-form",
+       "{\"database\": [{\"date\": \"2026-10-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"date\": \"2026-10-01T10:00:00Z\", \"file\": \"kyp-db-2.kydb\"}]}",
+       ""},
+      {"no such day", "invalid-date", db(R"("date": "2026-02-29", "file": "kyp-db-1.kydb")"),
+       "warning 2:12"},
+      {"leap day", "invalid-date", db(R"("date": "2024-02-29", "file": "kyp-db-1.kydb")"), ""},
+      {"next year", "future-date", db(R"("date": "2027-01-01", "file": "kyp-db-1.kydb")"),
+       "warning 2:12"},
+      {"today", "future-date", db(R"("date": "2026-12-15", "file": "kyp-db-1.kydb")"), ""},
+      {"two on the newest date", "tied-newest",
+       "{\"database\": [{\"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"date\": \"2026-12-01\", \"file\": \"kyp-db-2.kydb\"}]}",
+       "warning 1:24"},
+      {"tie below the newest", "tied-newest",
+       "{\"database\": [{\"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"date\": \"2026-11-01\", \"file\": \"kyp-db-2.kydb\"},"
+       "{\"date\": \"2026-11-01\", \"file\": \"kyp-db-3.kydb\"}]}",
+       ""},
+      {"capital key", "key-case", db(R"("Date": "2026-12-01", "file": "kyp-db-1.kydb")"),
+       "warning 2:4"},
+      {"capital list", "key-case", "{\"Database\": []}", "warning 1:2"},
+      {"lower case", "key-case", db(kGood), ""},
+      {"misspelt key", "unknown-key", db(kGood + R"(, "fiel": "x")"), "warning 2:68"},
+      {"the checkers' keys", "unknown-key", db(kGood + R"(, "size": 1, "sha256": "x")"), ""},
+      {"field twice", "duplicate-field", db(kGood + R"(, "DATE": "2026-11-01")"), "warning 2:68"},
+      {"list twice", "duplicate-field", "{\"firmware\": [],\n \"firmware\": null}", "warning 2:2"},
+      {"fields once", "duplicate-field", db(kGood), ""},
+      {"null element", "null-release", "{\"database\": [\n  null]}", "warning 2:3"},
+      {"null list", "null-release", "{\"database\": null}", ""},
+      {"no date", "release-without-date", db(R"("file": "kyp-db-1.kydb")"), "warning 2:3"},
+      {"null date", "release-without-date", db(R"("date": null, "file": "kyp-db-1.kydb")"),
+       "warning 2:3"},
+      {"dated", "release-without-date", db(kGood), ""},
+      {"no file", "release-without-file", db(R"("date": "2026-12-01")"), "warning 2:3"},
+      {"with file", "release-without-file", db(kGood), ""},
+      {"question mark", "file-query", db(R"("date": "2026-12-01", "file": "kyp-db-1.kydb?v=2")"),
+       "warning 2:34"},
+      {"hash sign", "file-query", db(R"("date": "2026-12-01", "file": "db#1/kyp-db-1.kydb")"),
+       "warning 2:34"},
+      {"plain path", "file-query", db(kGood), ""},
+      {"firmware named as a database", "file-pattern",
+       "{\"firmware\": [\n  {\"date\": \"2026-12-01\", \"file\": \"fw/kyp-db-1.kydb\"}]}",
+       "warning 2:34"},
+      {"name as a local bundle", "file-pattern", db(kGood), ""},
+      {"numbers against the dates", "release-order",
+       "{\"database\": [{\"release\": 2, \"date\": \"2026-11-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"release\": 1, \"date\": \"2026-12-01\", \"file\": \"kyp-db-2.kydb\"}]}",
+       "warning 2:3"},
+      {"numbers with the dates, listed newest first", "release-order",
+       "{\"database\": [{\"release\": 2, \"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-2.kydb\"}]}",
+       ""},
+      {"a second object", "trailing-text", db(kGood) + "\n{}", "warning 5:1"},
+      {"white space after", "trailing-text", db(kGood) + " \r\n\t", ""},
+  };
+  testing::tempDir root;
+  std::filesystem::create_directories(root / "releases/db");
+  testing::writeFile(root / "releases/db/kyp-db-1.kydb", "a");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> want =
+        c.want.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.want};
+    // Pieces of one byte, of a few and the whole text at once; places found
+    // while reading, and in a second reading.
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{65536}}) {
+      for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << piece << (lazy ? ", lazy" : ""));
+        EXPECT_EQ(placesOf(check(c.text, c.root ? root.path() : "", piece, lazy), c.rule), want);
+      }
+    }
+  }
+}
+
+// A list longer than the release-order rule sorts in memory, shuffled, its
+// numbers following the dates but for one: that one is found, in its place.
+TEST(CheckIndex, ReleaseOrderHoldsForLongLists) {
+  constexpr int kCount = 100000;
+  std::string text = "{\"database\": [\n";
+  for (int i = 0; i < kCount; ++i) {
+    const int slot = static_cast<int>(int64_t{i} * 7919 % kCount);
+    const int number = slot == 4242 ? 1 : slot + 1;  // slot 0 also has 1
+    char date[32];
+    const time_t when = 946684800 + int64_t{slot} * 600;
+    tm t{};
+    ::gmtime_r(&when, &t);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &t);
+    text += std::string(i ? ",\n" : "") + "{\"release\": " + std::to_string(number) +
+            ", \"date\": \"" + date + "\", \"file\": \"kyp-db-" + std::to_string(i) + ".kydb\"}";
+  }
+  text += "]}\n";
+  const checkReport report = check(text, "", 65536);
+  int line = 0;
+  for (int i = 0; i < kCount; ++i) {
+    if (int64_t{i} * 7919 % kCount == 4242) line = i + 2;
+  }
+  EXPECT_EQ(placesOf(report, "release-order"),
+            std::vector<std::string>{"warning " + std::to_string(line) + ":1"});
+}
+
+// The rows above cover each rule; here a clean index has no finding at all,
+// and the picks are the updater's.
+TEST(CheckIndex, ACleanIndexHasNoFindingsAndShowsThePicks) {
+  const checkReport report = check(
+      "{\"database\": [{\"version\": \"1\", \"release\": 1, \"date\": \"2026-11-01\", \"file\": "
+      "\"db/kyp-db-1.kydb\"},\n"
+      "  {\"version\": \"2\", \"release\": 2, \"date\": \"2026-12-01\", \"file\": "
+      "\"db/kyp-db-2.kydb\"}],\n"
+      " \"firmware\": null}\n");
+  EXPECT_TRUE(report.Findings.empty());
+  EXPECT_EQ(textReport(report),
+            "what an updater picks from releases.json:\n"
+            "  hazard database: date \"2026-12-01\", file \"db/kyp-db-2.kydb\", version \"2\" "
+            "(/database/1)\n"
+            "  firmware: nothing published\n"
+            "0 errors, 0 warnings\n");
+}
+
+// A byte that is not UTF-8 reads as U+FFFD (EF BF BD), as the updater reads
+// it: raw, the first date would be the greater; read, the second is.
+TEST(CheckIndex, ThePickIsTheUpdatersForTextsThatAreNotUtf8) {
+  const checkReport report = check(
+      "{\"database\": [{\"date\": \"2026-12-01\xff\", \"file\": \"kyp-db-1.kydb\"},\n"
+      "  {\"date\": \"2026-12-01\xef\xbf\xbe\", \"file\": \"kyp-db-2.kydb\"}]}");
+  ASSERT_EQ(report.Picks.size(), 2u);
+  EXPECT_EQ(report.Picks[0].File, "kyp-db-2.kydb");
+  EXPECT_EQ(report.Picks[0].Pointer, "/database/1");
+}
+
+// The updater's own texts, where it stops, and no picks.
+TEST(CheckIndex, AnUnreadableIndexShowsTheUpdatersError) {
+  struct {
+    const char* name;
+    std::string text;
+    std::string failure;
+  } cases[] = {
+      {"empty", "", "bad releases.json: EOF"},
+      {"cut off", "{\"database\": [", "bad releases.json: unexpected EOF"},
+      {"array at the top", "[]", "bad releases.json: cannot read array into releases"},
+      {"byte-order mark", "\xEF\xBB\xBF{}",
+       "bad releases.json: invalid character 'ï' looking for beginning of value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const checkReport report = check(c.text, "", 1);
+    EXPECT_EQ(report.ReadFailure, c.failure);
+    EXPECT_NE(textReport(report).find("  nothing: it stops with"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kyp::index

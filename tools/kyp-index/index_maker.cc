@@ -1,0 +1,120 @@
+#include "index_maker.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "base/format.h"
+#include "base/system_error.h"
+#include "base/utf8.h"
+#include "json_text.h"
+#include "release_date.h"
+#include "sha256.h"
+
+namespace kyp::index {
+namespace fs = std::filesystem;
+namespace {
+
+// Why a relative path can't stand in the index as it is; "" where it can.
+std::string nameProblem(std::string_view path) {
+  for (std::string_view rest = path; !rest.empty();) {
+    const utf8Char c = decodeUtf8(rest);
+    if (c.Length == 0) return "the name is not UTF-8";
+    if (c.CodePoint < 0x20 || c.CodePoint == 0x7F || (c.CodePoint >= 0x80 && c.CodePoint < 0xA0))
+      return "the name holds a control character";
+    if (c.CodePoint == '?' || c.CodePoint == '#')
+      return "the name holds \"?\" or \"#\", which would end the path of its address";
+    rest.remove_prefix(c.Length);
+  }
+  return "";
+}
+
+std::string versionOf(std::string_view name, const bundleKind& kind) {
+  const std::string_view pattern = kind.Pattern.substr(1);
+  const std::string_view stem = pattern.substr(0, pattern.find('*'));
+  const std::string_view suffix = pattern.substr(pattern.find('*') + 1);
+  name.remove_suffix(suffix.size());
+  return std::string(name.substr(name.find(stem) + stem.size()));
+}
+
+result<bundleEntry> readEntry(const fs::path& path, const std::string& relative,
+                              const bundleKind& kind) {
+  if (const std::string problem = nameProblem(relative); !problem.empty())
+    return errorf("%q: %s", relative, problem);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return errorf("stat %q: %s", relative, describeErrno(errno));
+  result<fileDigest> digest = digestFile(path);
+  if (!digest.ok()) return digest.err();
+  bundleEntry entry;
+  entry.Kind = &kind;
+  entry.File = relative;
+  const std::string name = path.filename();
+  entry.Version = versionOf(name, kind);
+  entry.Date = dateInName(name);
+  if (entry.Date.empty()) entry.Date = utcTimestamp(info.st_mtime);
+  entry.Size = digest.value().Size;
+  entry.Sha256 = digest.value().Sha256;
+  return entry;
+}
+
+// Sorts each kind by date and numbers its releases; two of one date fail.
+error numberReleases(std::vector<bundleEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const bundleEntry& a, const bundleEntry& b) {
+    if (a.Kind != b.Kind) return a.Kind < b.Kind;
+    return a.Date != b.Date ? a.Date < b.Date : a.File < b.File;
+  });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const bool first = i == 0 || entries[i - 1].Kind != entries[i].Kind;
+    if (!first && entries[i - 1].Date == entries[i].Date)
+      return errorf("%q: dated %s, as is %q: give one of them another date in its name",
+                    entries[i].File, entries[i].Date, entries[i - 1].File);
+    entries[i].Release = first ? 1 : entries[i - 1].Release + 1;
+  }
+  return error();
+}
+
+}  // namespace
+
+result<std::vector<bundleEntry>> findBundles(const std::string& dir) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(dir, ec);
+  if (ec) return errorf("read %s: %s", dir, ec.message());
+  std::vector<bundleEntry> entries;
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& item = *it;
+    const bundleKind* kind = kindOfName(item.path().filename().native());
+    std::error_code statFailed;
+    if (!kind || !item.is_regular_file(statFailed)) continue;
+    const std::string relative = item.path().lexically_relative(dir).generic_string();
+    result<bundleEntry> entry = readEntry(item.path(), relative, *kind);
+    if (!entry.ok()) return entry.err();
+    entries.push_back(std::move(entry.value()));
+  }
+  if (ec) return errorf("read %s: %s", dir, ec.message());
+  if (error err = numberReleases(entries)) return err;
+  return entries;
+}
+
+std::string indexText(const std::vector<bundleEntry>& entries) {
+  std::string text = "{";
+  for (const bundleKind& kind : kBundleKinds) {
+    text += format("%s\n  %s: [", &kind == kBundleKinds ? "" : ",", jsonQuoted(kind.List));
+    bool any = false;
+    for (const bundleEntry& e : entries) {
+      if (e.Kind != &kind) continue;
+      text += format(
+          "%s\n    {\"version\": %s, \"release\": %d, \"date\": %s, \"file\": %s, \"size\": %d, "
+          "\"sha256\": %s}",
+          any ? "," : "", jsonQuoted(e.Version), e.Release, jsonQuoted(e.Date), jsonQuoted(e.File),
+          e.Size, jsonQuoted(e.Sha256));
+      any = true;
+    }
+    text += any ? "\n  ]" : "]";
+  }
+  return text + "\n}\n";
+}
+
+}  // namespace kyp::index

@@ -1,0 +1,123 @@
+#include "index_maker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace kyp::index {
+namespace {
+
+using testing::tempDir;
+using testing::writeFile;
+
+void setMtime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string make(const std::string& dir) {
+  result<std::vector<bundleEntry>> entries = findBundles(dir);
+  if (!entries.ok()) return "error: " + entries.err().text();
+  return indexText(entries.value());
+}
+
+// A tree with both kinds, nested folders, names with and without a date and
+// files that are no bundles: the whole text is fixed, whatever the order in
+// which the folder lists its entries.
+TEST(MakeIndex, WritesEachBundleOnceSortedByDate) {
+  tempDir dir;
+  std::filesystem::create_directories(dir / "db/old");
+  std::filesystem::create_directories(dir / "fw");
+  std::filesystem::create_directories(dir / "kyp-fw-9.bin");  // a folder, not a bundle
+  writeFile(dir / "db/kyp-db-2026-12-01.kydb", "a");
+  writeFile(dir / "db/old/kyp-db-2026-09-30.kydb", "");
+  writeFile(dir / "fw/kyp-fw-3.2.0.bin", "a");
+  writeFile(dir / "fw/kyp-fw-3.10.0.bin", "");
+  writeFile(dir / "fw/kyp-fw-3.2.0.bin.sig", "x");
+  writeFile(dir / "notes.txt", "x");
+  setMtime(dir / "fw/kyp-fw-3.2.0.bin", 1796119200);   // 2026-12-01T10:00:00Z
+  setMtime(dir / "fw/kyp-fw-3.10.0.bin", 1796122800);  // an hour later
+  const std::string a = "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb";
+  const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  EXPECT_EQ(make(dir.path()),
+            "{\n"
+            "  \"database\": [\n"
+            "    {\"version\": \"2026-09-30\", \"release\": 1, \"date\": \"2026-09-30\", "
+            "\"file\": \"db/old/kyp-db-2026-09-30.kydb\", \"size\": 0, \"sha256\": \"" +
+                empty +
+                "\"},\n"
+                "    {\"version\": \"2026-12-01\", \"release\": 2, \"date\": \"2026-12-01\", "
+                "\"file\": \"db/kyp-db-2026-12-01.kydb\", \"size\": 1, \"sha256\": \"" +
+                a +
+                "\"}\n"
+                "  ],\n"
+                "  \"firmware\": [\n"
+                "    {\"version\": \"3.2.0\", \"release\": 1, \"date\": "
+                "\"2026-12-01T10:00:00Z\", \"file\": \"fw/kyp-fw-3.2.0.bin\", \"size\": 1, "
+                "\"sha256\": \"" +
+                a +
+                "\"},\n"
+                "    {\"version\": \"3.10.0\", \"release\": 2, \"date\": "
+                "\"2026-12-01T11:00:00Z\", \"file\": \"fw/kyp-fw-3.10.0.bin\", \"size\": 0, "
+                "\"sha256\": \"" +
+                empty +
+                "\"}\n"
+                "  ]\n"
+                "}\n");
+}
+
+TEST(MakeIndex, AnEmptyFolderPublishesNothing) {
+  tempDir dir;
+  EXPECT_EQ(make(dir.path()), "{\n  \"database\": [],\n  \"firmware\": []\n}\n");
+}
+
+// Each row: the files of a folder, and the one error line, which names the file.
+TEST(MakeIndex, FailsNamingTheFile) {
+  struct {
+    const char* name;
+    std::vector<std::string> files;
+    std::string want;
+  } cases[] = {
+      {"two bundles of one kind on one date",
+       {"kyp-db-2026-12-01.kydb", "b/kyp-db-2026-12-01.kydb"},
+       "error: \"kyp-db-2026-12-01.kydb\": dated 2026-12-01, as is "
+       "\"b/kyp-db-2026-12-01.kydb\": give one of them another date in its name"},
+      {"a control character",
+       {"kyp-db-\x1b[2J.kydb"},
+       "error: \"kyp-db-\\x1b[2J.kydb\": the name holds a control character"},
+      {"not UTF-8", {"kyp-fw-\xff.bin"}, "error: \"kyp-fw-\\xff.bin\": the name is not UTF-8"},
+      {"a question mark",
+       {"kyp-fw-1?.bin"},
+       "error: \"kyp-fw-1?.bin\": the name holds \"?\" or \"#\", which would end the path of its "
+       "address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tempDir dir;
+    for (const std::string& f : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir / f).parent_path());
+      writeFile(dir / f, "x");
+    }
+    EXPECT_EQ(make(dir.path()), c.want);
+  }
+}
+
+TEST(MakeIndex, SameDateInTwoKindsIsFine) {
+  tempDir dir;
+  writeFile(dir / "kyp-db-2026-12-01.kydb", "x");
+  writeFile(dir / "kyp-fw-2026-12-01.bin", "x");
+  EXPECT_EQ(make(dir.path()).find("error"), std::string::npos);
+}
+
+TEST(MakeIndex, AMissingFolderFails) {
+  tempDir dir;
+  EXPECT_EQ(make(dir / "none").rfind("error: read " + dir / "none" + ": ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kyp::index

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyp::index {
+
+// What the command line asks for.
+struct indexOptions {
+  enum { make, check } Command = check;
+  std::string Dir;      // make: the folder of bundles
+  std::string File;     // check: the index; "-" for standard input
+  std::string Root;     // check -root: the folder whose releases/ holds the files
+  std::string Url;      // check -url: the update server's base address
+  bool Json = false;    // check -json: one JSON object in place of the lines
+  bool Strict = false;  // check -strict: a warning fails as an error does
+};
+
+// The outcome of parsing: go on, show the usage listing (status 0), or a bad
+// command line whose message precedes the listing (status 2).
+struct indexCommandLine {
+  indexOptions Opts;
+  int ExitStatus = -1;  // -1: go on with Opts
+  std::string ErrText;  // the message line, if any, then the usage listing
+  std::string OutText;  // the usage listing asked for with -h
+};
+
+// Parses the arguments after the program's name: the command first, then
+// options and operands in any order ("--" ends the options, "-" is an
+// operand); options take one or two dashes and their value after "=" or as
+// the next argument.
+indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args);
+
+// The usage listing.
+std::string indexUsage();
+
+}  // namespace kyp::index

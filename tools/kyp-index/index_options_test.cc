@@ -1,0 +1,78 @@
+#include "index_options.h"
+
+#include <gtest/gtest.h>
+
+namespace kyp::index {
+namespace {
+
+// The options as one line, the fields that are set.
+std::string described(const indexOptions& o) {
+  std::string text = o.Command == indexOptions::make ? "make" : "check";
+  for (const auto& [name, value] :
+       {std::pair{" dir=", &o.Dir}, {" file=", &o.File}, {" root=", &o.Root}, {" url=", &o.Url}}) {
+    if (!value->empty()) text += name + *value;
+  }
+  if (o.Json) text += " json";
+  if (o.Strict) text += " strict";
+  return text;
+}
+
+TEST(ParseIndexArguments, ReadsCommandsOptionsAndOperands) {
+  struct {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::string want;
+  } cases[] = {
+      {"make", {"make", "dist"}, "make dir=dist"},
+      {"check with the default file", {"check"}, "check file=releases.json"},
+      {"check standard input", {"check", "-"}, "check file=-"},
+      {"options after the operand",
+       {"check", "r.json", "--strict", "-json"},
+       "check file=r.json json strict"},
+      {"value after =", {"check", "-root=www"}, "check file=releases.json root=www"},
+      {"-url alone reads the server's index", {"check", "-url", "http://h"}, "check url=http://h"},
+      {"-url with a file",
+       {"check", "-url", "http://h", "a.json"},
+       "check file=a.json url=http://h"},
+      {"-- ends the options", {"check", "--", "-json"}, "check file=-json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const indexCommandLine line = parseIndexArguments(c.args);
+    ASSERT_EQ(line.ExitStatus, -1) << line.ErrText;
+    EXPECT_EQ(described(line.Opts), c.want);
+  }
+}
+
+// A bad command line gives status 2 and its message before the usage listing
+// on standard error; -h gives the listing on standard output and status 0.
+TEST(ParseIndexArguments, RefusesBadCommandLines) {
+  struct {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::string message;
+  } cases[] = {
+      {"nothing", {}, "no command given"},
+      {"unknown command", {"lint"}, "unknown command \"lint\""},
+      {"unknown option", {"check", "-fix"}, "unknown option \"-fix\""},
+      {"value missing", {"check", "-root"}, "-root needs a value"},
+      {"empty value", {"check", "-root="}, "-root needs a value"},
+      {"value for a switch", {"check", "-json=yes"}, "-json takes no value"},
+      {"two sources", {"check", "-root", "a", "-url", "b"}, "-root and -url exclude each other"},
+      {"two files", {"check", "a", "b"}, "check takes one FILE, not \"b\""},
+      {"make without a folder", {"make"}, "make takes one folder: kyp-index make DIR"},
+      {"make with an option", {"make", "d", "-json"}, "make takes no options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const indexCommandLine line = parseIndexArguments(c.args);
+    EXPECT_EQ(line.ExitStatus, 2);
+    EXPECT_EQ(line.ErrText, "kyp-index: " + c.message + "\n" + indexUsage());
+  }
+  const indexCommandLine help = parseIndexArguments({"check", "-h"});
+  EXPECT_EQ(help.ExitStatus, 0);
+  EXPECT_EQ(help.OutText, indexUsage());
+}
+
+}  // namespace
+}  // namespace kyp::index

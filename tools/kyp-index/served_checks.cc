@@ -1,0 +1,57 @@
+#include "served_checks.h"
+
+#include "published_files.h"
+#include "sources/http_client.h"
+
+namespace kyp::index {
+namespace {
+
+constexpr size_t kQueued = 64;
+
+}  // namespace
+
+servedChecks::servedChecks(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {
+  for (int i = 0; i < kFetches; ++i) workers_.emplace_back([this] { work(); });
+}
+
+servedChecks::~servedChecks() {
+  finish();
+}
+
+void servedChecks::add(const listedFile& f) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.size() < kQueued; });
+  queue_.push_back(f);
+  changed_.notify_all();
+}
+
+std::vector<finding> servedChecks::finish() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+  return std::move(findings_);
+}
+
+void servedChecks::work() {
+  httpClient client;
+  for (;;) {
+    listedFile f;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      f = std::move(queue_.front());
+      queue_.pop_front();
+      changed_.notify_all();
+    }
+    std::vector<finding> found = checkServedFile(client, baseUrl_, f);
+    std::lock_guard lock(mutex_);
+    for (finding& x : found) findings_.push_back(std::move(x));
+  }
+}
+
+}  // namespace kyp::index

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "finding.h"
+#include "index_rules.h"
+
+namespace kyp::index {
+
+// Checks the listed files on the server while the index is still being
+// read: up to kFetches requests at a time, each worker with an HTTP client
+// of its own, the updater's. The files wait in a short queue, so that memory
+// stays bounded however many the index lists.
+class servedChecks {
+ public:
+  static constexpr int kFetches = 8;
+
+  explicit servedChecks(std::string baseUrl);
+  ~servedChecks();
+  servedChecks(const servedChecks&) = delete;
+  servedChecks& operator=(const servedChecks&) = delete;
+
+  // Queues a file; waits while the queue is full.
+  void add(const listedFile& f);
+  // Waits for every file queued and gives the findings.
+  std::vector<finding> finish();
+
+ private:
+  void work();
+
+  std::string baseUrl_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<listedFile> queue_;
+  bool closed_ = false;
+  std::vector<finding> findings_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace kyp::index

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kyp::index {
+
+// A SHA-256 digest taken piece by piece.
+class sha256 {
+ public:
+  sha256();
+  ~sha256();
+  sha256(const sha256&) = delete;
+  sha256& operator=(const sha256&) = delete;
+
+  void add(std::string_view bytes);
+  // The digest of everything added, as 64 lower-case hex digits.
+  std::string hex();
+
+ private:
+  void* ctx_;
+};
+
+// A file's size and digest, read piece by piece.
+struct fileDigest {
+  int64_t Size = 0;
+  std::string Sha256;
+};
+// Errors read "open <path>: <reason>" or "read <path>: <reason>".
+result<fileDigest> digestFile(const std::string& path);
+
+}  // namespace kyp::index
