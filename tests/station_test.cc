@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include "support/nginx_server.h"
 #include "support/privilege.h"
@@ -58,27 +57,47 @@ struct event {
 };
 
 // Every line of out must be one JSON object; the events in order, the summary
-// (done, failed) apart.
+// (done, failed) apart. A JSON reader apart from ours (python's) reads them and
+// hands each event on as one tab-separated line.
 std::vector<event> parseEvents(const std::string& out, int& done, int& failed) {
+  static const char* const kScript = R"(
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    try:
+        e = json.loads(line)
+    except ValueError:
+        print("bad\t" + line.strip().replace("\t", " "))
+        continue
+    if not isinstance(e, dict) or not isinstance(e.get("time"), str):
+        print("bad\t" + line.strip().replace("\t", " "))
+    elif e.get("event") == "summary":
+        print("summary\t%d\t%d" % (e["done"], e["failed"]))
+    else:
+        print("\t".join(["event", e["slot"], "null" if e["device"] is None else e["device"],
+                         e["event"], e.get("kind", ""), e.get("error", "").replace("\t", " "),
+                         str(e.get("percent", -1))]))
+)";
+  tempDir dir;
+  writeFile(dir / "events", out);
+  const processResult parsed = runProcess({"/usr/bin/python3", "-c", kScript, dir / "events"});
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
   std::vector<event> events;
-  std::istringstream lines(out);
+  std::istringstream lines(parsed.out);
   for (std::string line; std::getline(lines, line);) {
-    rapidjson::Document doc;
-    doc.Parse(line.c_str());
-    EXPECT_TRUE(!doc.HasParseError() && doc.IsObject()) << line;
-    if (doc.HasParseError() || !doc.IsObject()) continue;
-    EXPECT_TRUE(doc.HasMember("time") && doc["time"].IsString()) << line;
-    const std::string name = doc["event"].GetString();
-    if (name == "summary") {
-      done = doc["done"].GetInt();
-      failed = doc["failed"].GetInt();
-      continue;
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    if (f.size() == 3 && f[0] == "summary") {
+      done = std::stoi(f[1]);
+      failed = std::stoi(f[2]);
+    } else if (f.size() >= 6 && f[0] == "event") {
+      f.resize(7);
+      event e{f[1], f[2], f[3], f[4], f[5]};
+      e.Percent = f[6].empty() ? -1 : std::stoi(f[6]);
+      events.push_back(e);
+    } else {
+      ADD_FAILURE() << "not a JSON event: " << line;
     }
-    event e{doc["slot"].GetString(), doc["device"].IsNull() ? "null" : doc["device"].GetString(),
-            name, doc.HasMember("kind") ? doc["kind"].GetString() : "",
-            doc.HasMember("error") ? doc["error"].GetString() : ""};
-    if (doc.HasMember("percent")) e.Percent = doc["percent"].GetInt();
-    events.push_back(e);
   }
   return events;
 }

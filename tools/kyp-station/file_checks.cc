@@ -1,8 +1,8 @@
 #include "file_checks.h"
 
+#include <cctype>
 #include <cerrno>
 
-#include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include "base/escape.h"
@@ -27,43 +27,13 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-fileCheck checkOf(const rapidjson::Value& item) {
-  fileCheck check;
-  if (const auto size = item.FindMember("size");
-      size != item.MemberEnd() && size->value.IsInt64() && size->value.GetInt64() >= 0) {
-    check.Size = size->value.GetInt64();
-  }
-  if (const auto sum = item.FindMember("sha256");
-      sum != item.MemberEnd() && sum->value.IsString()) {
-    const std::string_view text(sum->value.GetString(), sum->value.GetStringLength());
-    if (isDigest(text)) check.Sha256 = lowered(text);
-  }
-  return check;
-}
-
-void addList(const rapidjson::Value& index, const char* key, fileChecks& checks) {
-  const auto list = index.FindMember(key);
-  if (list == index.MemberEnd() || !list->value.IsArray()) return;
-  for (const rapidjson::Value& item : list->value.GetArray()) {
-    if (!item.IsObject()) continue;
-    const auto file = item.FindMember("file");
-    if (file == item.MemberEnd() || !file->value.IsString()) continue;
-    const fileCheck check = checkOf(item);
-    if (!check.Size && check.Sha256.empty()) continue;
-    checks[std::string(file->value.GetString(), file->value.GetStringLength())] = check;
-  }
-}
-
 }  // namespace
 
-fileChecks readFileChecks(std::string_view indexBody) {
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseStopWhenDoneFlag>(indexBody.data(), indexBody.size());
-  fileChecks checks;
-  if (doc.HasParseError() || !doc.IsObject()) return checks;
-  addList(doc, "database", checks);
-  addList(doc, "firmware", checks);
-  return checks;
+fileCheck checkOf(const release& r) {
+  fileCheck check;
+  if (r.Size >= 0) check.Size = r.Size;
+  if (isDigest(r.Sha256)) check.Sha256 = lowered(r.Sha256);
+  return check;
 }
 
 error verifyFile(const std::string& path, const std::string& displayName, const fileCheck& check) {

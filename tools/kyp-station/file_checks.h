@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/error.h"
+#include "sources/releases.h"
 
 namespace kyp {
 
@@ -17,12 +16,10 @@ struct fileCheck {
   std::string Sha256;  // lower-case hex; "" where the index gives none
 };
 
-// The checks of every release in the index, by the release's "file". Releases
-// without a file, or without either key, have none; a value of another type
-// or form counts as absent. An index that isn't JSON gives no checks: reading
-// it is the release reader's business and its error is the one to show.
-using fileChecks = std::map<std::string, fileCheck>;
-fileChecks readFileChecks(std::string_view indexBody);
+// What the index says of the release's file: its "size" where it is an
+// integer of 0 or more, its "sha256" where it is 64 hex digits; any other
+// value counts as absent.
+fileCheck checkOf(const release& r);
 
 // Compares the file at path against check. The error names the file by
 // displayName: "<name>: size <actual>, the index says <expected>" or

@@ -10,10 +10,10 @@
 
 #include "base/console.h"
 #include "base/escape.h"
-#include "cleanup/interrupts.h"
 #include "base/out_of_memory.h"
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "cleanup/interrupts.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
 #include "settled_bundles.h"

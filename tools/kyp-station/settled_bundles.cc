@@ -12,11 +12,12 @@
 #include "base/system_error.h"
 #include "bundle_kinds.h"
 #include "file_checks.h"
-#include "index_body.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
 #include "sources/download.h"
+#include "sources/http_address.h"
 #include "sources/http_client.h"
+#include "sources/release_index.h"
 #include "sources/releases.h"
 
 namespace kyp {
@@ -27,7 +28,6 @@ struct settling {
   std::string& Scratch;
   httpClient Client;
   releases Index;
-  fileChecks Checks;
 };
 
 size_t localCount(const std::vector<std::string>& found) {
@@ -50,9 +50,7 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
   }
   result<std::string> path = download(s.Client, s.BaseUrl, latest.File, s.Scratch);
   if (!path.ok()) return errorf("download: %v", path.err());
-  if (const auto check = s.Checks.find(latest.File); check != s.Checks.end()) {
-    if (error err = verifyFile(path.value(), baseName(latest.File), check->second)) return err;
-  }
+  if (error err = verifyFile(path.value(), baseName(latest.File), checkOf(latest))) return err;
   return path;
 }
 
@@ -83,16 +81,15 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
   for (const std::string& path : found) {
     if (!path.empty()) printOut("  found %s\n", controlEscaped(baseName(path)));
   }
-  settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}, .Checks = {}};
+  settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}};
   if (localCount(found) < found.size()) {
+    const std::string shown = redactedAddress(baseUrl);
     if (localCount(found) > 0) {
-      printOut("  downloading the rest from %s\n", baseUrl);
+      printOut("  downloading the rest from %s\n", shown);
     } else {
-      printOut("  no update files found — downloading the latest from %s\n", baseUrl);
+      printOut("  no update files found — downloading the latest from %s\n", shown);
     }
-    result<std::string> body = fetchIndexBody(s.Client, baseUrl, s.Index);
-    if (!body.ok()) return body.err();
-    s.Checks = readFileChecks(body.value());
+    if (error err = loadReleases(s.Client, baseUrl, s.Index)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kKinds); ++i) {
@@ -101,7 +98,8 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
     if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
   }
   if (bundles.empty())
-    return errorf("nothing to send: no bundle here and none published at %s", baseUrl);
+    return errorf("nothing to send: no bundle here and none published at %s",
+                  redactedAddress(baseUrl));
   return bundles;
 }
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "base/console.h"
-#include "cleanup/interrupts.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
+#include "cleanup/interrupts.h"
 
 namespace kyp {
 namespace {

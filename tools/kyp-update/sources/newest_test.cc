@@ -8,7 +8,11 @@ namespace {
 // The index in the list of the release newest picks; -1 for none.
 int pick(const std::vector<std::string>& dates) {
   std::vector<release> list;
-  for (const auto& d : dates) list.push_back({"", 0, d, ""});
+  for (const auto& d : dates) {
+    release r;
+    r.Date = d;
+    list.push_back(r);
+  }
   const release* r = newest(list);
   return r ? static_cast<int>(r - list.data()) : -1;
 }

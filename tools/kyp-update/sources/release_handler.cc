@@ -18,6 +18,8 @@ constexpr releaseField kFields[] = {
     {"release", "Release", nullptr, &release::Release},
     {"date", "Date", &release::Date},
     {"file", "File", &release::File},
+    {"size", "Size", nullptr, &release::Size, true},
+    {"sha256", "Sha256", &release::Sha256, nullptr, true, 65},
 };
 
 constexpr releaseList kLists[] = {
@@ -105,6 +107,8 @@ void clearRelease(release& r) {
   r.Release = 0;
   r.Date.clear();
   r.File.clear();
+  r.Size = -1;
+  r.Sha256.clear();
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ void releaseHandler::takeNumber() {
     }
   }
   // A fraction, an exponent or a value beyond int64.
-  wrongType(jsonToken::number);
+  if (!field_->Lenient) wrongType(jsonToken::number);
 }
 
 // The release just read stays where it is newer than the list's kept one:

@@ -19,7 +19,12 @@ struct releaseField {
   std::string_view Key;                  // the JSON key, lower case
   std::string_view Name;                 // the field's name in type errors
   std::string release::*Text = nullptr;  // a text field, or
-  int64_t release::*Integer = nullptr;   // the int64 one
+  int64_t release::*Integer = nullptr;   // an int64 one
+  // A field that the updater skips, kept for those that check the file: a
+  // value of another type is passed over rather than an error, and a text
+  // keeps only its first Room bytes.
+  bool Lenient = false;
+  size_t Room = SIZE_MAX;
 };
 
 // A list of the index, the same way.
@@ -61,6 +66,7 @@ class releaseHandler {
   }
   void text(std::string_view part) {
     if (open_ == token::text) {
+      if (part.size() > textRoom_ - text_->size()) part = part.substr(0, textRoom_ - text_->size());
       text_->append(part);
     } else {
       appendShort(part);
@@ -95,6 +101,7 @@ class releaseHandler {
     if (field_->Text && t == jsonToken::string) {
       text_ = &(reading_.*(field_->Text));
       text_->clear();
+      textRoom_ = field_->Room;
       open_ = token::text;
       return true;
     }
@@ -103,7 +110,7 @@ class releaseHandler {
       open_ = token::number;
       return true;
     }
-    return wrongType(t);
+    return field_->Lenient ? false : wrongType(t);
   }
   bool beginElement(jsonToken t);
   bool beginList(jsonToken t);
@@ -128,6 +135,7 @@ class releaseHandler {
   const releaseField* field_ = nullptr;  // the field whose value is read
   release reading_;                      // the release being read
   std::string* text_ = nullptr;          // the text field being read
+  size_t textRoom_ = SIZE_MAX;           // and how much of it is kept
   // A key or a number: enough of it to tell whether it is one of ours.
   char short_[24] = {};
   size_t shortLength_ = 0;
