@@ -172,7 +172,7 @@ httpClient::transfer::transfer() {
   static curl_slist acceptGzip = {const_cast<char*>("Accept-Encoding: gzip"), nullptr};
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, &acceptGzip);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   // The proxy is decided per request; libcurl must not consult the
   // environment itself, NO_PROXY included.
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "");

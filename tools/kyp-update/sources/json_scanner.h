@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -173,8 +175,9 @@ class jsonScanner {
 
   uint64_t at(const char* p) const { return before_ + static_cast<uint64_t>(p - pieceStart_); }
 
+  // Most indexes are written without white space: one test for that.
   const char* skipSpace(const char* p, const char* e) const {
-    while (p < e && isSpace(*p)) ++p;
+    while (p < e && static_cast<unsigned char>(*p) <= ' ' && isSpace(*p)) ++p;
     return p;
   }
 
@@ -186,7 +189,7 @@ class jsonScanner {
 
   // Whether the handler is told of a token that begins here: not inside a
   // container that it skips, and not where it says no.
-  bool report(jsonToken token, const char* p) {
+  [[gnu::always_inline]] bool report(jsonToken token, const char* p) {
     return skipFrom_ < 0 && handler_.begin(token, at(p));
   }
 
@@ -211,7 +214,7 @@ class jsonScanner {
   // A value has ended just before p.
   void valueEnded() { state_ = depth_ == 0 ? st::done : st::afterValue; }
 
-  void endToken(uint64_t end) {
+  [[gnu::always_inline]] void endToken(uint64_t end) {
     if (reading_) handler_.end(end);
     reading_ = false;
   }
@@ -222,7 +225,8 @@ class jsonScanner {
     if (depth_ == kJsonMaxDepth) return fail(p, "exceeded max depth");
     if (!report(token, p) && skipFrom_ < 0) skipFrom_ = depth_;
     const uint64_t bit = uint64_t{1} << (depth_ % 64);
-    if (token == jsonToken::object) {
+    inObject_ = token == jsonToken::object;
+    if (inObject_) {
       objects_[depth_ / 64] |= bit;
     } else {
       objects_[depth_ / 64] &= ~bit;
@@ -232,10 +236,9 @@ class jsonScanner {
     return p + 1;
   }
 
-  bool inObject() const { return objects_[(depth_ - 1) / 64] >> ((depth_ - 1) % 64) & 1; }
-
   const char* closeContainer(const char* p) {
     --depth_;
+    inObject_ = depth_ > 0 && objects_[(depth_ - 1) / 64] >> ((depth_ - 1) % 64) & 1;
     if (skipFrom_ == depth_) {
       skipFrom_ = -1;
     } else if (skipFrom_ < 0) {
@@ -247,7 +250,7 @@ class jsonScanner {
 
   const char* afterValue(const char* p, const char* e) {
     const char c = *p;
-    if (inObject()) {
+    if (inObject_) {
       if (c == ',') return nextKey(p + 1, e);
       if (c == '}') return closeContainer(p);
       return fail(p, "after object key:value pair");
@@ -281,11 +284,22 @@ class jsonScanner {
     return inString(p + 1, e);
   }
 
-  // The first byte in [p, e) that ends a run of plain string bytes: '"', '\'
-  // or a control character; e where there is none. Eight bytes at a time
-  // where it can: a byte's high bit flags it in each test, and the lowest
-  // flag is always a true one.
+  // The first byte in [p, e) that ends a run of plain string bytes: '"', '\\'
+  // or a control character; e where there is none. Sixteen bytes at a time
+  // with SSE2, which every x86-64 has; the rest eight at a time, where a
+  // byte's high bit flags it in each test and the lowest flag is always a
+  // true one.
   static const char* plainRunEnd(const char* p, const char* e) {
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; e - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // min(v, 0x1F) == v only for the bytes 0x00-0x1F.
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
+    }
     constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
     for (; e - p >= 8; p += 8) {
       uint64_t v;
@@ -314,6 +328,9 @@ class jsonScanner {
     endToken(at(run + 1));
     if (isKey_) {
       state_ = st::colon;
+      // The colon mostly follows at once; its value then begins here, the
+      // one chain that may start at a token's end, as a value never chains on.
+      if (e - run > 1 && run[1] == ':') return nextValue(run + 2, e);
     } else {
       valueEnded();
     }
@@ -504,7 +521,8 @@ class jsonScanner {
   bool reading_ = false;  // whether the handler takes the token in progress
   bool isKey_ = false;
   int depth_ = 0;
-  int skipFrom_ = -1;  // the depth of the container being skipped, -1 for none
+  bool inObject_ = false;  // whether the innermost open container is an object
+  int skipFrom_ = -1;      // the depth of the container being skipped, -1 for none
   uint64_t objects_[(kJsonMaxDepth + 63) / 64] = {};  // per level: object, not array
   uint64_t before_ = 0;                               // bytes of the earlier pieces
   const char* pieceStart_ = nullptr;

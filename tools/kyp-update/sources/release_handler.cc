@@ -163,7 +163,28 @@ void releaseHandler::matchKey() {
   }
 }
 
+namespace {
+
+// Digits alone, as a release number is written, too few to overflow: the
+// value at once. Anything else goes through from_chars.
+bool plainInteger(std::string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t v = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
 void releaseHandler::takeNumber() {
+  if (plainInteger(std::string_view(short_, std::min(shortLength_, sizeof short_)),
+                   reading_.*(field_->Integer)))
+    return;
   if (shortLength_ <= sizeof short_) {
     int64_t value = 0;
     const char* const end = short_ + shortLength_;
