@@ -33,9 +33,9 @@ struct simOptions {
   // Each header answered with a line that runs on without a line end for this
   // long and only then ends (kForever: never); zero answers as usual.
   std::chrono::milliseconds Endless{0};
-  std::string Tree;                    // links in Tree/serial/by-path and by-id; "" for none
-  std::string Slot = "usb-0:1";        // the by-path link's name
-  std::string Id;                      // the by-id link's name; "" for none
+  std::string Tree;                        // links in Tree/serial/by-path and by-id; "" for none
+  std::string Slot = "usb-0:1";            // the by-path link's name
+  std::string Id;                          // the by-id link's name; "" for none
   std::chrono::milliseconds ComeBack{-1};  // after each acceptance: gone, back as a new node
                                            // this much later; negative stays
   std::string ComeBackAs;                  // the by-id name it comes back with; "" keeps Id

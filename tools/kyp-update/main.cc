@@ -3,8 +3,8 @@
 #include <csignal>
 
 #include "base/console.h"
-#include "cleanup/interrupts.h"
 #include "base/out_of_memory.h"
+#include "cleanup/interrupts.h"
 #include "device/find_port.h"
 #include "device/upload.h"
 #include "options.h"

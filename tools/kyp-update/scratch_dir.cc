@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include "base/format.h"
-#include "cleanup/interrupts.h"
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "cleanup/interrupts.h"
 
 namespace kyp {
 namespace {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "base/format.h"
-#include "cleanup/interrupts.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
+#include "cleanup/interrupts.h"
 #include "device/deadline.h"
 #include "device/monotonic_clock.h"
 
