@@ -86,10 +86,11 @@ namespace {
 bool hasFixedShape(std::string_view t) {
   if (t.size() != 10 && t.size() != 20) return false;
   const auto d = [&](size_t i) { return static_cast<unsigned char>(t[i] - '0') < 10; };
-  bool ok = d(0) & d(1) & d(2) & d(3) & (t[4] == '-') & d(5) & d(6) & (t[7] == '-') & d(8) & d(9);
+  bool ok = d(0) && d(1) && d(2) && d(3) && (t[4] == '-') && d(5) && d(6) && (t[7] == '-') &&
+            d(8) && d(9);
   if (t.size() == 20) {
-    ok &= (t[10] == 'T') & d(11) & d(12) & (t[13] == ':') & d(14) & d(15) & (t[16] == ':') & d(17) &
-          d(18) & (t[19] == 'Z');
+    ok = ok && (t[10] == 'T') && d(11) && d(12) && (t[13] == ':') && d(14) && d(15) &&
+         (t[16] == ':') && d(17) && d(18) && (t[19] == 'Z');
   }
   return ok;
 }
