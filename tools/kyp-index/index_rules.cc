@@ -321,12 +321,14 @@ indexRules::effective indexRules::members(const releaseObject& r) {
 // The pick, as newest has it: the first of the greatest dates.
 void indexRules::pick(listState& s, const releaseObject& r, const effective& e) {
   const std::string_view date = viewOf(e.Date);
-  if (s.Picked && date == s.Date) {
+  // One comparison of the bytes, for both the tie and the loss.
+  const int order = s.Picked ? date.compare(s.Date) : 1;
+  if (order == 0) {
     ++s.Ties;
     if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.pointer());
     return;
   }
-  if (s.Picked && date < s.Date) return;
+  if (order < 0) return;
   s.Picked = true;
   s.Date = date;
   s.File = viewOf(e.File);
