@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "base/format.h"
@@ -320,12 +321,14 @@ indexRules::effective indexRules::members(const releaseObject& r) {
 // The pick, as newest has it: the first of the greatest dates.
 void indexRules::pick(listState& s, const releaseObject& r, const effective& e) {
   const std::string_view date = viewOf(e.Date);
-  if (s.Picked && date == s.Date) {
+  // One comparison of the bytes, for both the tie and the loss.
+  const int order = s.Picked ? date.compare(s.Date) : 1;
+  if (order == 0) {
     ++s.Ties;
     if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.pointer());
     return;
   }
-  if (s.Picked && date < s.Date) return;
+  if (order < 0) return;
   s.Picked = true;
   s.Date = date;
   s.File = viewOf(e.File);
@@ -359,10 +362,9 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {
   const std::string_view text = file.Text;
-  // A plain loop: find_first_of asks the library once a character.
-  size_t mark = 0;
-  while (mark < text.size() && text[mark] != '?' && text[mark] != '#') ++mark;
-  if (mark == text.size()) mark = std::string_view::npos;
+  // Two scans of the library's (find_first_of asks it once a character, and
+  // a plain loop costs more than both on a file name's length).
+  const size_t mark = std::min(text.find('?'), text.find('#'));
   if (mark != std::string::npos) {
     add(ruleId::fileQuery, pointerTo(r.pointer(), file.Key), file.ValueAt,
         format("file %q holds %q: the path of its address ends there", clipped(text),
@@ -370,7 +372,9 @@ void indexRules::checkFile(const bundleKind& kind, const member& file, const rel
   }
   // The name the file has on the server, which a user would copy.
   std::string_view name = text.substr(0, mark);
-  name.remove_prefix(name.find_last_of('/') + 1);
+  // memrchr: the standard's reverse find is a loop a character at a time.
+  if (const void* slash = ::memrchr(name.data(), '/', name.size()))
+    name.remove_prefix(static_cast<size_t>(static_cast<const char*>(slash) - name.data()) + 1);
   if (!matchesPattern(name, kind)) {
     add(ruleId::filePattern, pointerTo(r.pointer(), file.Key), file.ValueAt,
         format("file name %q is not like %s: a copy beside the updater would not be found",

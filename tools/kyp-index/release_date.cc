@@ -78,9 +78,27 @@ dateReading readFixed(std::string_view text) {
   return r;
 }
 
+namespace {
+
+// hasShape(text, "9999-99-99") || hasShape(text, "9999-99-99T99:99:99Z"),
+// spelt out: asked of every date, and the general loop costs several times
+// more.
+bool hasFixedShape(std::string_view t) {
+  if (t.size() != 10 && t.size() != 20) return false;
+  const auto d = [&](size_t i) { return static_cast<unsigned char>(t[i] - '0') < 10; };
+  bool ok = d(0) && d(1) && d(2) && d(3) && (t[4] == '-') && d(5) && d(6) && (t[7] == '-') &&
+            d(8) && d(9);
+  if (t.size() == 20) {
+    ok = ok && (t[10] == 'T') && d(11) && d(12) && (t[13] == ':') && d(14) && d(15) &&
+         (t[16] == ':') && d(17) && d(18) && (t[19] == 'Z');
+  }
+  return ok;
+}
+
+}  // namespace
+
 dateReading readDate(std::string_view text) {
-  if (hasShape(text, "9999-99-99") || hasShape(text, "9999-99-99T99:99:99Z"))
-    return readFixed(text);
+  if (hasFixedShape(text)) return readFixed(text);
   dateReading r;
   std::vector<size_t> widths;
   const std::vector<int64_t> n = numbers(text, widths);
