@@ -126,7 +126,7 @@ std::vector<double> detectionLatencies(const tempDir& work) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBench(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: station_bench <directory of the built programs>\n");
     return 2;
@@ -156,4 +156,13 @@ int main(int argc, char** argv) {
       "<= 1000 ms)\n",
       latencies.size(), latencies.front(), latencies[latencies.size() / 2], latencies.back());
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return runBench(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "station_bench: %s\n", e.what());
+    return 1;
+  }
 }

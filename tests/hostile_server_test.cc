@@ -239,7 +239,7 @@ TEST_F(HostileServer, AFileSystemErrorEscapesTheTarget) {
 }
 
 // A proxy that gives every CONNECT the same answer.
-scriptedServer connectProxy(scriptedReply reply) {
+scriptedServer connectProxy(const scriptedReply& reply) {
   return scriptedServer([reply](const std::string&) { return reply; });
 }
 

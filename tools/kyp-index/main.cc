@@ -77,7 +77,7 @@ int runCheck(const indexOptions& opts) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runIndex(int argc, char** argv) {
   kyp::openClosedStandardStreams();
   kyp::ignoreBrokenPipes();
   kyp::endOnAllocationFailure();
@@ -89,4 +89,14 @@ int main(int argc, char** argv) {
     return line.ExitStatus;
   }
   return line.Opts.Command == indexOptions::make ? runMake(line.Opts) : runCheck(line.Opts);
+}
+
+int main(int argc, char** argv) {
+  // What the libraries throw beyond a failed allocation (which ends the run by
+  // itself) is a fault of ours; it still ends in one error line.
+  try {
+    return runIndex(argc, argv);
+  } catch (const std::exception& e) {
+    kyp::fatalf("%s", std::string(e.what()));
+  }
 }

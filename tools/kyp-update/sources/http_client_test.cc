@@ -234,7 +234,7 @@ TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
   constexpr size_t kSize = size_t{16} << 20;
   const std::string body = testing::sampleBytes(kSize);
   const scriptedReply reply = testing::okReply(body);
-  scriptedServer server([&reply](const std::string&) { return reply; });
+  scriptedServer server([&reply](const std::string&) { return scriptedReply(reply); });
   httpClient client;
   result<httpBody> r = client.get(server.url() + "/x");
   ASSERT_TRUE(r.ok());

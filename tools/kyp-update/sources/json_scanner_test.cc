@@ -60,7 +60,7 @@ std::string scan(const std::string& text, size_t n) {
 
 // The same, and the same in pieces of every size up to 7: all must agree.
 std::string scan(const std::string& text) {
-  const std::string whole = scan(text, text.size() + 1);
+  std::string whole = scan(text, text.size() + 1);
   for (size_t n = 1; n < 8; ++n) {
     const std::string cut = scan(text, n);
     if (cut != whole) return "pieces of " + std::to_string(n) + " give " + cut + " not " + whole;

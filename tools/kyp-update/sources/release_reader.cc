@@ -11,7 +11,7 @@ error readReleases(byteSource& source, releases& index) {
   while (!scanner.done()) {
     result<std::string_view> piece = source.next();
     if (!piece.ok()) return piece.err();
-    const error err = piece.value().empty() ? scanner.finish() : scanner.feed(piece.value());
+    error err = piece.value().empty() ? scanner.finish() : scanner.feed(piece.value());
     if (err) return err;
     if (piece.value().empty()) break;
   }
