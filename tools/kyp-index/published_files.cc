@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "base/paths.h"
-#include "sha256.h"
+#include "digest/sha256.h"
 #include "sources/http_client.h"
 
 namespace kyp::index {
