@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/byte_source.h"
-#include "sources/release_reader.h"
+#include "read_index.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -35,32 +34,6 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr int kRounds = 5;
-
-// A file read in pieces of 64 KiB, as a body arrives.
-class fileSource : public kyp::byteSource {
- public:
-  explicit fileSource(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
-  ~fileSource() override { ::close(fd_); }
-  kyp::result<std::string_view> next() override {
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n < 0) return kyp::error("read failed");
-    return std::string_view(buffer_, static_cast<size_t>(n));
-  }
-
- private:
-  int fd_;
-  char buffer_[65536];
-};
-
-int readIndex(const char* path) {
-  fileSource source(path);
-  kyp::releases index;
-  if (kyp::error err = kyp::readReleases(source, index)) {
-    std::fprintf(stderr, "read: %s\n", err.text().c_str());
-    return 1;
-  }
-  return index.Firmware.empty() || index.Database.empty() ? 1 : 0;
-}
 
 // An index shaped as the sources benchmark's, perReleases in each list in no
 // order of their dates, but clean: every date in the past and in fixed form,
@@ -145,7 +118,7 @@ figure updaterEndToEnd(const std::string& bin, const std::string& updater, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "read") return readIndex(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "read") return kyp::bench::readIndexFile(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "write") {
     writeIndex(argv[2], std::atoi(argv[3]));
     return 0;

@@ -33,9 +33,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sources/byte_source.h"
+#include "read_index.h"
 #include "sources/download.h"
-#include "sources/release_reader.h"
 #include "support/gzip_repeats.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
@@ -54,33 +53,6 @@ constexpr int64_t kDownloadSize = int64_t{1} << 30;
 constexpr int kRounds = 3;
 // The reader's runs are short and the machine may be shared: more turns.
 constexpr int kReaderRounds = 5;
-
-// A file read in pieces of 64 KiB, as a body arrives.
-class fileSource : public kyp::byteSource {
- public:
-  explicit fileSource(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
-  ~fileSource() override { ::close(fd_); }
-  kyp::result<std::string_view> next() override {
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n < 0) return kyp::error("read failed");
-    return std::string_view(buffer_, static_cast<size_t>(n));
-  }
-
- private:
-  int fd_;
-  char buffer_[65536];
-};
-
-int readIndex(const char* path) {
-  fileSource source(path);
-  kyp::releases index;
-  if (kyp::error err = kyp::readReleases(source, index)) {
-    std::fprintf(stderr, "read: %s\n", err.text().c_str());
-    return 1;
-  }
-  // The reader keeps the newest release of each list.
-  return index.Firmware.size() == 1 && index.Database.size() == 1 ? 0 : 1;
-}
 
 int downloadFile(const std::string& base, const std::string& file) {
   kyp::httpClient client;
@@ -387,7 +359,7 @@ void downloadFigures(const tempDir& work) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "read" && argc == 3) return readIndex(argv[2]);
+  if (mode == "read" && argc == 3) return kyp::bench::readIndexFile(argv[2]);
   if (mode == "download" && argc == 4) return downloadFile(argv[2], argv[3]);
   if (mode == "measure" && argc > 2) return measure(argv + 2);
   if (mode == "measure-until" && argc > 3) return measure(argv + 3, argv[2]);

@@ -11,12 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/line_settings.h"
 #include "support/nginx_server.h"
 #include "support/privilege.h"
 #include "support/process.h"
@@ -29,18 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The line settings of the terminal at path, as one comparable text.
-std::string lineSettings(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios tio{};
-  const bool got = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!got) return "unreadable";
-  return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " +
-         std::to_string(tio.c_cflag) + " " + std::to_string(tio.c_lflag) + " " +
-         std::string(reinterpret_cast<const char*>(tio.c_cc), NCCS);
-}
 
 template <class Condition>
 bool waitFor(Condition done, std::chrono::seconds limit = 20s) {

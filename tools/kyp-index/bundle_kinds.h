@@ -2,19 +2,9 @@
 
 #include <string_view>
 
+#include "sources/bundle_kinds.h"
+
 namespace kyp::index {
-
-// The two kinds of bundle, in the order the updater sends them.
-struct bundleKind {
-  std::string_view List;     // the index's key: "database", "firmware"
-  std::string_view Display;  // "hazard database", "firmware"
-  std::string_view Pattern;  // the name of a local bundle of this kind
-};
-
-inline constexpr bundleKind kBundleKinds[] = {
-    {"database", "hazard database", "*kyp-db-*.kydb"},
-    {"firmware", "firmware", "*kyp-fw-*.bin"},
-};
 
 // The kind whose local-bundle pattern the name (no "/") matches; nullptr for none.
 const bundleKind* kindOfName(std::string_view name);

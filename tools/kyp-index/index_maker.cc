@@ -9,9 +9,9 @@
 #include "base/format.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
+#include "digest/sha256.h"
 #include "json_text.h"
 #include "release_date.h"
-#include "sha256.h"
 
 namespace kyp::index {
 namespace fs = std::filesystem;

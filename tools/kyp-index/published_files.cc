@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include "base/format.h"
+#include "base/out_of_memory.h"
 #include "base/paths.h"
-#include "sha256.h"
+#include "digest/sha256.h"
 #include "sources/http_client.h"
 
 namespace kyp::index {
@@ -76,6 +77,7 @@ std::vector<finding> checkServedFile(httpClient& client, const std::string& base
   // Without a size or a digest to compare, the answer's status is all there is to check.
   if (!f.Size && f.Sha256.empty()) return out;
   sha256 digest;
+  if (!digest.ok()) endOutOfMemory();
   int64_t size = 0;
   for (;;) {
     result<std::string_view> piece = body.next();

@@ -8,7 +8,7 @@
 #include "base/escape.h"
 #include "base/format.h"
 #include "base/system_error.h"
-#include "sha256.h"
+#include "digest/sha256.h"
 
 namespace kyp {
 namespace {
@@ -47,10 +47,10 @@ error verifyFile(const std::string& path, const std::string& displayName, const 
     }
   }
   if (!check.Sha256.empty()) {
-    result<std::string> sum = fileSha256(path);
+    result<fileDigest> sum = digestFile(path);
     if (!sum.ok()) return sum.err();
-    if (sum.value() != check.Sha256) {
-      return errorf("%s: sha256 %s, the index says %s", name, sum.value(), check.Sha256);
+    if (sum.value().Sha256 != check.Sha256) {
+      return errorf("%s: sha256 %s, the index says %s", name, sum.value().Sha256, check.Sha256);
     }
   }
   return {};

@@ -10,11 +10,10 @@
 
 #include "base/console.h"
 #include "base/escape.h"
-#include "base/out_of_memory.h"
 #include "base/paths.h"
 #include "base/system_error.h"
-#include "cleanup/interrupts.h"
 #include "local_bundles.h"
+#include "process_start.h"
 #include "scratch_dir.h"
 #include "settled_bundles.h"
 #include "station.h"
@@ -75,11 +74,7 @@ void holdStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kyp::openClosedStandardStreams();
-  kyp::ignoreBrokenPipes();
-  std::signal(SIGXFSZ, SIG_IGN);
-  kyp::endOnAllocationFailure();
-  kyp::cleanUpOnInterrupt();
+  kyp::startProcess();
   const kyp::stationOptions opts = kyp::parseStationCommandLine(argc, argv);
 
   std::string scratch;

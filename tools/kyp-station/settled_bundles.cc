@@ -10,10 +10,10 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
-#include "bundle_kinds.h"
 #include "file_checks.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
+#include "sources/bundle_kinds.h"
 #include "sources/download.h"
 #include "sources/http_address.h"
 #include "sources/http_client.h"
@@ -57,9 +57,10 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
 // The bundle of one kind: the local file, else the newest release fetched; an
 // empty Path where the kind has neither.
 result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
-  settledBundle bundle{.Kind = kind.DisplayName, .Path = local, .Source = "local file", .Size = 0};
+  settledBundle bundle{
+      .Kind = std::string(kind.Display), .Path = local, .Source = "local file", .Size = 0};
   if (local.empty()) {
-    const release* latest = newest(s.Index.*kind.List);
+    const release* latest = newest(s.Index.*kind.Releases);
     if (!latest) return bundle;
     result<std::string> path = fetchChecked(s, *latest);
     if (!path.ok()) return path.err();
@@ -77,7 +78,9 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                                                  const std::string& baseUrl, std::string& scratch) {
   std::vector<std::string> found;
-  for (const bundleKind& kind : kKinds) found.push_back(newestLocal(searchDir, kind.Pattern));
+  for (const bundleKind& kind : kBundleKinds) {
+    found.push_back(newestLocal(searchDir, std::string(kind.Pattern)));
+  }
   for (const std::string& path : found) {
     if (!path.empty()) printOut("  found %s\n", controlEscaped(baseName(path)));
   }
@@ -92,8 +95,8 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
     if (error err = loadReleases(s.Client, baseUrl, s.Index)) return err;
   }
   std::vector<settledBundle> bundles;
-  for (size_t i = 0; i < std::size(kKinds); ++i) {
-    result<settledBundle> bundle = settleKind(s, kKinds[i], found[i]);
+  for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
+    result<settledBundle> bundle = settleKind(s, kBundleKinds[i], found[i]);
     if (!bundle.ok()) return bundle.err();
     if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
   }

@@ -1,13 +1,10 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
-#include <csignal>
-
 #include "base/console.h"
-#include "base/out_of_memory.h"
-#include "cleanup/interrupts.h"
 #include "device/find_port.h"
 #include "device/upload.h"
 #include "options.h"
+#include "process_start.h"
 #include "update_run.h"
 
 namespace {
@@ -25,14 +22,7 @@ std::string settlePort(const std::string& requested) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything can open a file that would stand in for a standard stream.
-  kyp::openClosedStandardStreams();
-  kyp::ignoreBrokenPipes();
-  // Past a file size limit a write must fail with its error, which the
-  // download reports, rather than end the process without a word.
-  std::signal(SIGXFSZ, SIG_IGN);
-  kyp::endOnAllocationFailure();
-  kyp::cleanUpOnInterrupt();
+  kyp::startProcess();
   const kyp::commandLine line = kyp::parseCommandLine(argc, argv);
   if (line.ExitStatus >= 0) {
     kyp::writeErr(line.ErrText);

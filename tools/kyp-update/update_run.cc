@@ -9,10 +9,10 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/paths.h"
-#include "bundle_kinds.h"
 #include "device/upload.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
+#include "sources/bundle_kinds.h"
 #include "sources/download.h"
 #include "sources/http_address.h"
 #include "sources/http_client.h"
@@ -25,12 +25,12 @@ namespace {
 constexpr std::chrono::seconds kRestartPause{6};
 
 // For each kind, its newest bundle in the search directory, or "".
-using localBundles = std::array<std::string, std::size(kKinds)>;
+using localBundles = std::array<std::string, std::size(kBundleKinds)>;
 
 localBundles findLocalBundles(const std::string& searchDir) {
   localBundles found;
   for (size_t i = 0; i < found.size(); ++i) {
-    found[i] = newestLocal(searchDir, kKinds[i].Pattern);
+    found[i] = newestLocal(searchDir, std::string(kBundleKinds[i].Pattern));
     if (!found[i].empty()) printOut("  found %s\n", controlEscaped(baseName(found[i])));
   }
   return found;
@@ -113,13 +113,13 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   scratchSpace scratch;
 
   int sent = 0;
-  for (size_t i = 0; i < std::size(kKinds); ++i) {
-    const bundleKind& kind = kKinds[i];
+  for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
+    const bundleKind& kind = kBundleKinds[i];
     std::string bundle = found[i];
     if (!bundle.empty()) {
-      printOut("updating %s (local file)…\n", kind.DisplayName);
-    } else if (const release* latest = newest(index.*kind.List)) {
-      printOut("updating %s (%s)…\n", kind.DisplayName, controlEscaped(latest->Date));
+      printOut("updating %s (local file)…\n", kind.Display);
+    } else if (const release* latest = newest(index.*kind.Releases)) {
+      printOut("updating %s (%s)…\n", kind.Display, controlEscaped(latest->Date));
       bundle = downloadToScratch(client, baseUrl, *latest, scratch);
     } else {
       continue;

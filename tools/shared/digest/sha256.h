@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 
-namespace kyp::index {
+namespace kyp {
 
 // A SHA-256 digest taken piece by piece.
 class sha256 {
@@ -15,6 +15,10 @@ class sha256 {
   ~sha256();
   sha256(const sha256&) = delete;
   sha256& operator=(const sha256&) = delete;
+
+  // False where libcrypto could not set up its state (out of memory); add and
+  // hex may then not be called.
+  bool ok() const { return ctx_ != nullptr; }
 
   void add(std::string_view bytes);
   // The digest of everything added, as 64 lower-case hex digits.
@@ -29,7 +33,8 @@ struct fileDigest {
   int64_t Size = 0;
   std::string Sha256;
 };
-// Errors read "open <path>: <reason>" or "read <path>: <reason>".
+// Errors read "open <path>: <reason>", "read <path>: <reason>" or
+// "sha256 <path>: cannot allocate memory".
 result<fileDigest> digestFile(const std::string& path);
 
-}  // namespace kyp::index
+}  // namespace kyp

@@ -1,4 +1,6 @@
-#include "sha256.h"
+#include "digest/sha256.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -8,11 +10,21 @@
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 
-namespace kyp::index {
+namespace kyp {
+namespace {
 
-sha256::sha256() : ctx_(EVP_MD_CTX_new()) {
-  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
+EVP_MD_CTX* startedContext() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    return nullptr;
+  }
+  return ctx;
 }
+
+}  // namespace
+
+sha256::sha256() : ctx_(startedContext()) {}
 
 sha256::~sha256() {
   EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
@@ -39,6 +51,7 @@ result<fileDigest> digestFile(const std::string& path) {
   const unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));
   sha256 digest;
+  if (!digest.ok()) return errorf("sha256 %s: cannot allocate memory", path);
   fileDigest out;
   char buffer[65536];
   for (;;) {
@@ -53,4 +66,4 @@ result<fileDigest> digestFile(const std::string& path) {
   return out;
 }
 
-}  // namespace kyp::index
+}  // namespace kyp

@@ -1,0 +1,29 @@
+# The cases of kyp-station's completion, for harness.sh.
+command=kyp-station
+complete_function=_kyp_station
+
+make_tree() {
+  mkdir -p "$work/files/bundles" "$work/files/logs" "$work/empty"
+  touch "$work/files/"{db.kydb,notes.txt}
+}
+
+options="-again -dev -dir -jobs -json -log -once -url -wait "
+
+cases=(
+  "options|empty|kyp-station -|$options"
+  "one option by its start|empty|kyp-station -j|-jobs -json "
+  "options after a switch, which takes no value|empty|kyp-station -json -|$options"
+  "options after an option with its value|empty|kyp-station -jobs 2 -|$options"
+  "directories for a directory|files|kyp-station -dir |bundles logs "
+  "directories after an equals sign|files|kyp-station --log=l|logs "
+  "nothing for a count|files|kyp-station -jobs |"
+  "nothing after a positional argument|files|kyp-station x -|"
+  "nothing after the end of options|files|kyp-station -- -|"
+)
+
+# The usage listing goes to standard error: "  -dir string", "  -jobs int", "  -json".
+listed_options() {
+  "$1" -h 2>&1 | sed -n 's/^  \(-[a-z]*\)\( string\| int\)\?$/\1/p'
+}
+usage_dir=empty
+usage_line="kyp-station -"
