@@ -94,7 +94,7 @@ TEST(HostileIndex, EndsWithOneLineAndNeverASignal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KYP_ASAN
     if (c.limited) continue;  // AddressSanitizer reserves more address space than the limit
 #endif
     std::string url;

@@ -47,7 +47,7 @@ TEST(Memory, BundleLargerThanMemoryFailsBeforeThePort) {
 // attempt ends at the line's end, past its 3 s. About 19 s: the pause and four
 // attempts, each as short as the wait's own time limit allows.
 TEST(Memory, EndlessDeviceLineKeepsMemoryBounded) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KYP_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   constexpr long long kLimit = 64 << 20;
