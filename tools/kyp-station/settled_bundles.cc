@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-#include "base/console.h"
-#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
@@ -29,12 +27,6 @@ struct settling {
   httpClient Client;
   releases Index;
 };
-
-size_t localCount(const std::vector<std::string>& found) {
-  size_t count = 0;
-  for (const std::string& path : found) count += path.empty() ? 0 : 1;
-  return count;
-}
 
 result<int64_t> fileSize(const std::string& path) {
   struct stat st {};
@@ -77,21 +69,10 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                                                  const std::string& baseUrl, std::string& scratch) {
-  std::vector<std::string> found;
-  for (const bundleKind& kind : kBundleKinds) {
-    found.push_back(newestLocal(searchDir, std::string(kind.Pattern)));
-  }
-  for (const std::string& path : found) {
-    if (!path.empty()) printOut("  found %s\n", controlEscaped(baseName(path)));
-  }
+  const localBundles found = findLocalBundles(searchDir);
   settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}};
-  if (localCount(found) < found.size()) {
-    const std::string shown = redactedAddress(baseUrl);
-    if (localCount(found) > 0) {
-      printOut("  downloading the rest from %s\n", shown);
-    } else {
-      printOut("  no update files found — downloading the latest from %s\n", shown);
-    }
+  if (!everyKindLocal(found)) {
+    printDownloadSource(found, baseUrl);
     if (error err = loadReleases(s.Client, baseUrl, s.Index)) return err;
   }
   std::vector<settledBundle> bundles;

@@ -8,7 +8,10 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include "base/console.h"
+#include "base/escape.h"
 #include "base/paths.h"
+#include "sources/http_address.h"
 
 namespace kyp {
 
@@ -39,6 +42,33 @@ std::string newestLocal(const std::string& dir, const std::string& pattern) {
     if (path > best) best = std::move(path);
   }
   return best;
+}
+
+localBundles findLocalBundles(const std::string& dir) {
+  localBundles found;
+  for (size_t i = 0; i < found.size(); ++i) {
+    found[i] = newestLocal(dir, std::string(kBundleKinds[i].Pattern));
+    if (!found[i].empty()) printOut("  found %s\n", controlEscaped(baseName(found[i])));
+  }
+  return found;
+}
+
+bool everyKindLocal(const localBundles& found) {
+  for (const std::string& path : found) {
+    if (path.empty()) return false;
+  }
+  return true;
+}
+
+void printDownloadSource(const localBundles& found, const std::string& baseUrl) {
+  const std::string shown = redactedAddress(baseUrl);
+  for (const std::string& path : found) {
+    if (!path.empty()) {
+      printOut("  downloading the rest from %s\n", shown);
+      return;
+    }
+  }
+  printOut("  no update files found — downloading the latest from %s\n", shown);
 }
 
 }  // namespace kyp

@@ -1,6 +1,5 @@
 #include "update_run.h"
 
-#include <array>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -8,13 +7,11 @@
 
 #include "base/console.h"
 #include "base/escape.h"
-#include "base/paths.h"
 #include "device/upload.h"
 #include "local_bundles.h"
 #include "scratch_dir.h"
 #include "sources/bundle_kinds.h"
 #include "sources/download.h"
-#include "sources/http_address.h"
 #include "sources/http_client.h"
 #include "sources/release_index.h"
 #include "sources/releases.h"
@@ -23,36 +20,6 @@ namespace kyp {
 namespace {
 
 constexpr std::chrono::seconds kRestartPause{6};
-
-// For each kind, its newest bundle in the search directory, or "".
-using localBundles = std::array<std::string, std::size(kBundleKinds)>;
-
-localBundles findLocalBundles(const std::string& searchDir) {
-  localBundles found;
-  for (size_t i = 0; i < found.size(); ++i) {
-    found[i] = newestLocal(searchDir, std::string(kBundleKinds[i].Pattern));
-    if (!found[i].empty()) printOut("  found %s\n", controlEscaped(baseName(found[i])));
-  }
-  return found;
-}
-
-bool everyKindLocal(const localBundles& found) {
-  for (const std::string& path : found) {
-    if (path.empty()) return false;
-  }
-  return true;
-}
-
-void printDownloadSource(const localBundles& found, const std::string& baseUrl) {
-  const std::string shown = redactedAddress(baseUrl);
-  for (const std::string& path : found) {
-    if (!path.empty()) {
-      printOut("  downloading the rest from %s\n", shown);
-      return;
-    }
-  }
-  printOut("  no update files found — downloading the latest from %s\n", shown);
-}
 
 // The scratch directory, made at the first download: a run that finds every
 // bundle next to the updater leaves nothing in the temporary directory.
