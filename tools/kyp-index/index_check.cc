@@ -136,8 +136,7 @@ class checkRun {
   std::vector<pickShown> picks() const {
     std::vector<pickShown> out = rules_.picks();
     for (pickShown& pick : out) {
-      const std::vector<release>& kept =
-          pick.Kind->List == "firmware" ? updaterIndex_.Firmware : updaterIndex_.Database;
+      const std::vector<release>& kept = updaterIndex_.*(pick.Kind->Releases);
       // What the updater itself kept is what the user sees.
       pick.Published = !kept.empty();
       if (!pick.Published) continue;
