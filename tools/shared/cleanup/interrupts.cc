@@ -102,7 +102,7 @@ void removeDirectory(const char* directory) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
-  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::_exit(128 + sig);  // not reached: the signal's default action ends the process
 }
 
@@ -183,11 +183,11 @@ void undoAllAndEnd(int sig) {
 
 interruptsHeld::interruptsHeld() {
   const sigset_t set = interruptSignals();
-  ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
 interruptsHeld::~interruptsHeld() {
-  ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace kyp

@@ -41,8 +41,10 @@ void removeDirectoryNow(const std::string& dir);
 // every registered directory, and ends the process as killed by sig.
 [[noreturn]] void undoAllAndEnd(int sig);
 
-// Holds the three signals back while it lives, for steps that an interrupt
-// must not find half done; a signal that comes meanwhile is acted on after.
+// Holds the three signals back in the calling thread while it lives, for
+// steps that an interrupt must not find half done; a signal that comes
+// meanwhile is acted on after. The handler may run in another thread: a
+// program with threads takes its signals itself (undoAllAndEnd).
 class interruptsHeld {
  public:
   interruptsHeld();
