@@ -1,8 +1,6 @@
 #include "device_log.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
 
 #include <fcntl.h>
 
@@ -10,19 +8,15 @@
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "base/write_all.h"
+#include "event_json.h"
 
 namespace kyp {
 namespace {
 
+// The RFC 3339 time of the events without its separators, for a file name.
 std::string compactTime(std::chrono::system_clock::time_point time) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-  const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(ms.count() % 1000));
+  std::string text = rfc3339(time);
+  std::erase_if(text, [](char c) { return c == '-' || c == ':'; });
   return text;
 }
 
