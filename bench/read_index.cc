@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "sources/byte_source.h"
-#include "sources/release_reader.h"
+#include "http/byte_source.h"
+#include "releases/release_reader.h"
 
 namespace kyp::bench {
 namespace {

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "read_index.h"
-#include "sources/download.h"
+#include "releases/download.h"
 #include "support/gzip_repeats.h"
 #include "support/nginx_server.h"
 #include "support/process.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/format.h"
-#include "sources/http_address.h"
+#include "http/http_address.h"
 
 namespace {
 

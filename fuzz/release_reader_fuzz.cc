@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "sources/release_reader.h"
+#include "releases/release_reader.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/text.h"
-#include "device/line_reader.h"
-#include "device/testing/scripted_source.h"
-#include "device/testing/test_clock.h"
-#include "device/wait_line.h"
+#include "serial/line_reader.h"
+#include "serial/testing/scripted_source.h"
+#include "serial/testing/test_clock.h"
+#include "serial/wait_line.h"
 
 namespace {
 

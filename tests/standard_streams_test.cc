@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device/testing/pty_pair.h"
+#include "serial/testing/pty_pair.h"
 
 #include "support/process.h"
 #include "support/sample_bytes.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "sources/bundle_kinds.h"
+#include "releases/bundle_kinds.h"
 
 namespace kyp::index {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/unique_fd.h"
-#include "sources/byte_source.h"
+#include "http/byte_source.h"
 
 namespace kyp::index {
 

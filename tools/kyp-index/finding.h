@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "sources/byte_source.h"
+#include "http/byte_source.h"
 
 #include "rules.h"
 #include "text_position.h"

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "index_walker.h"
-#include "sources/json_scanner.h"
-#include "sources/release_handler.h"
-#include "sources/release_reader.h"
+#include "releases/json_scanner.h"
+#include "releases/release_handler.h"
+#include "releases/release_reader.h"
 #include "tee_handler.h"
 #include "text_position.h"
 

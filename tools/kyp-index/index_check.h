@@ -6,8 +6,8 @@
 
 #include "base/error.h"
 #include "check_report.h"
+#include "http/byte_source.h"
 #include "index_rules.h"
-#include "sources/byte_source.h"
 
 namespace kyp::index {
 

@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "key_names.h"
-#include "sources/utf8_repair.h"
+#include "releases/utf8_repair.h"
 
 namespace kyp::index {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "index_model.h"
 #include "index_rules.h"
-#include "sources/json_scanner.h"
+#include "releases/json_scanner.h"
 #include "text_position.h"
 
 namespace kyp::index {

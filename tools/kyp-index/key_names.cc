@@ -1,6 +1,6 @@
 #include "key_names.h"
 
-#include "sources/key_match.h"
+#include "releases/key_match.h"
 
 namespace kyp::index {
 

@@ -7,12 +7,12 @@
 #include "base/console.h"
 #include "base/out_of_memory.h"
 #include "file_source.h"
+#include "http/http_client.h"
 #include "index_check.h"
 #include "index_maker.h"
 #include "index_options.h"
 #include "published_files.h"
 #include "served_checks.h"
-#include "sources/http_client.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "base/out_of_memory.h"
 #include "base/paths.h"
 #include "digest/sha256.h"
-#include "sources/http_client.h"
+#include "http/http_client.h"
 
 namespace kyp::index {
 

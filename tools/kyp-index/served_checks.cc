@@ -1,7 +1,7 @@
 #include "served_checks.h"
 
+#include "http/http_client.h"
 #include "published_files.h"
-#include "sources/http_client.h"
 
 namespace kyp::index {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sources/json_scanner.h"
+#include "releases/json_scanner.h"
 
 namespace kyp::index {
 

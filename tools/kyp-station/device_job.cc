@@ -7,8 +7,8 @@
 #include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
-#include "device/upload.h"
 #include "device_log.h"
+#include "serial/upload.h"
 
 namespace kyp {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "sources/releases.h"
+#include "releases/releases.h"
 
 namespace kyp {
 

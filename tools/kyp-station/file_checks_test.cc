@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sources/release_reader.h"
+#include "releases/release_reader.h"
 #include "support/temp_dir.h"
 
 namespace kyp {

@@ -9,14 +9,14 @@
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "file_checks.h"
-#include "local_bundles.h"
-#include "scratch_dir.h"
-#include "sources/bundle_kinds.h"
-#include "sources/download.h"
-#include "sources/http_address.h"
-#include "sources/http_client.h"
-#include "sources/release_index.h"
-#include "sources/releases.h"
+#include "http/http_address.h"
+#include "http/http_client.h"
+#include "releases/bundle_kinds.h"
+#include "releases/download.h"
+#include "releases/release_index.h"
+#include "releases/releases.h"
+#include "run/local_bundles.h"
+#include "run/scratch_dir.h"
 
 namespace kyp {
 namespace {

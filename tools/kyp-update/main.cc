@@ -1,10 +1,10 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
 #include "base/console.h"
-#include "device/find_port.h"
-#include "device/upload.h"
 #include "options.h"
-#include "process_start.h"
+#include "run/process_start.h"
+#include "serial/find_port.h"
+#include "serial/upload.h"
 #include "update_run.h"
 
 namespace {

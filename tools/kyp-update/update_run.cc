@@ -7,14 +7,14 @@
 
 #include "base/console.h"
 #include "base/escape.h"
-#include "device/upload.h"
-#include "local_bundles.h"
-#include "scratch_dir.h"
-#include "sources/bundle_kinds.h"
-#include "sources/download.h"
-#include "sources/http_client.h"
-#include "sources/release_index.h"
-#include "sources/releases.h"
+#include "http/http_client.h"
+#include "releases/bundle_kinds.h"
+#include "releases/download.h"
+#include "releases/release_index.h"
+#include "releases/releases.h"
+#include "run/local_bundles.h"
+#include "run/scratch_dir.h"
+#include "serial/upload.h"
 
 namespace kyp {
 namespace {

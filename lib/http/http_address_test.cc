@@ -1,0 +1,39 @@
+#include "http/http_address.h"
+
+#include <gtest/gtest.h>
+
+namespace kyp {
+namespace {
+
+// A password is hidden however it is written, and nothing else of the address
+// changes; a proxy loses its user name as well.
+TEST(HttpAddress, PasswordsAreHiddenAndTheRestIsKept) {
+  struct {
+    const char* name;
+    const char* text;
+    const char* redacted;
+    const char* withoutUser;
+  } cases[] = {
+      {"none", "https://h:8443/a?b#c", "https://h:8443/a?b#c", "https://h:8443/a?b#c"},
+      {"a user alone", "https://u@h/a", "https://u@h/a", "https://h/a"},
+      {"a password", "https://u:pw@h:8443/a?b#c", "https://u:xxxxx@h:8443/a?b#c",
+       "https://h:8443/a?b#c"},
+      {"an empty password", "http://u:@h/", "http://u:xxxxx@h/", "http://h/"},
+      {"'#', '@' and '%' in the password", "http://u:p#s@w%rd@h/a", "http://u:xxxxx@h/a",
+       "http://h/a"},
+      {"a scheme in capitals", "HTTPS://u:pw@h", "HTTPS://u:xxxxx@h", "HTTPS://h"},
+      {"an '@' in the path", "https://h:8443/a:b@c", "https://h:8443/a:b@c", "https://c"},
+      {"an '@' in the query", "https://h?a:b@c", "https://h?a:b@c", "https://c"},
+      {"a '/' in a proxy's password", "http://u:p/w@proxy:3128", "http://u:p/w@proxy:3128",
+       "http://proxy:3128"},
+      {"no authority", "mailto:u:pw@h", "mailto:u:pw@h", "mailto:u:pw@h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(redactedAddress(c.text), c.redacted);
+    EXPECT_EQ(withoutUserInfo(c.text), c.withoutUser);
+  }
+}
+
+}  // namespace
+}  // namespace kyp
