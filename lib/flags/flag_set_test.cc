@@ -114,6 +114,7 @@ TEST(ParseFlags, FollowsTheGrammar) {
       {"three dashes", ignored, {"---text"}, "bad syntax arg=---text name="},
       {"no name before =", ignored, {"-=x"}, "bad syntax arg=-=x name="},
       {"two dashes then =", ignored, {"--=x"}, "bad syntax arg=--=x name="},
+      {"a count of 0", ignored, {"-count=3", "-count", "0"}, kNothingSet},
       {"bad count",
        ignored,
        {"-count", "-1"},
