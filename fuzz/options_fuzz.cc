@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const kyp::commandLine line = kyp::parseCommandLine(argc, argv.data());
   const std::string usage = kyp::usageListing(argc > 0 ? parts[0] : "kyp-update");
+  check(line.OutText.empty());
   switch (line.ExitStatus) {
     case -1:
       check(line.ErrText.empty());

@@ -41,6 +41,7 @@ completion() {
 }
 
 delivery() {
+  mkdir -p "$work/got"
   kyp-sim -save "$work/got" >"$work/sim.out" &
   sim=$!
   local i port=""
@@ -50,7 +51,6 @@ delivery() {
     sleep 0.1
   done
   [ -n "$port" ] || { echo "kyp-sim gave no port"; return 1; }
-  mkdir -p "$work/got"
   head -c 70000 /dev/urandom >"$work/kyp-db-check.kydb"
   kyp-update -port "$port" -file "$work/kyp-db-check.kydb" || return 1
   cmp "$work/kyp-db-check.kydb" "$work/got/bundle-1.bin"

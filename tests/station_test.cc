@@ -447,6 +447,10 @@ TEST_F(Station, ExitStatusesOfTheCommandLine) {
       {"help", {"-h"}, 0, "Usage of "},
       {"unknown", {"-port", "x"}, 2, "flag provided but not defined: -port"},
       {"bad count", {"-jobs", "many"}, 2, "invalid value \"many\" for flag -jobs: parse error"},
+      {"a word after the options",
+       {"-dev", "tree", "extra", "-once"},
+       2,
+       "unexpected argument: extra"},
       {"no device", {"-dir", work_ / "bundles", "-once", "-json"}, 0, ""},
   };
   for (const auto& c : cases) {

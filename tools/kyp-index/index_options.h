@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "flags/flag_set.h"
+
 namespace kyp::index {
 
 // What the command line asks for.
@@ -17,19 +19,15 @@ struct indexOptions {
   bool Strict = false;  // check -strict: a warning fails as an error does
 };
 
-// The outcome of parsing: go on, show the usage listing (status 0), or a bad
-// command line whose message precedes the listing (status 2).
-struct indexCommandLine {
-  indexOptions Opts;
-  int ExitStatus = -1;  // -1: go on with Opts
-  std::string ErrText;  // the message line, if any, then the usage listing
-  std::string OutText;  // the usage listing asked for with -h
-};
+// The outcome of parsing: go on, show the usage listing (status 0, on
+// standard output), or a bad command line whose message precedes the listing
+// on standard error (status 2).
+using indexCommandLine = flags::commandLine<indexOptions>;
 
 // Parses the arguments after the program's name: the command first, then
 // options and operands in any order ("--" ends the options, "-" is an
 // operand); options take one or two dashes and their value after "=" or as
-// the next argument.
+// the next argument, and a switch may be written -json=false.
 indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args);
 
 // The usage listing.

@@ -35,6 +35,7 @@ TEST(ParseIndexArguments, ReadsCommandsOptionsAndOperands) {
        {"check", "-url", "http://h", "a.json"},
        "check file=a.json url=http://h"},
       {"-- ends the options", {"check", "--", "-json"}, "check file=-json"},
+      {"a switch set false", {"check", "-json", "--json=false"}, "check file=releases.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +59,8 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
       {"value missing", {"check", "-root"}, "-root needs a value"},
       {"empty value", {"check", "-root="}, "-root needs a value"},
       {"value for a switch", {"check", "-json=yes"}, "-json takes no value"},
+      {"three dashes", {"check", "---json"}, "unknown option \"---json\""},
+      {"no name before =", {"check", "a", "--=x"}, "unknown option \"--=x\""},
       {"two sources", {"check", "-root", "a", "-url", "b"}, "-root and -url exclude each other"},
       {"two files", {"check", "a", "b"}, "check takes one FILE, not \"b\""},
       {"make without a folder", {"make"}, "make takes one folder: kyp-index make DIR"},
@@ -69,9 +72,13 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
     EXPECT_EQ(line.ExitStatus, 2);
     EXPECT_EQ(line.ErrText, "kyp-index: " + c.message + "\n" + indexUsage());
   }
-  const indexCommandLine help = parseIndexArguments({"check", "-h"});
-  EXPECT_EQ(help.ExitStatus, 0);
-  EXPECT_EQ(help.OutText, indexUsage());
+  for (const std::vector<std::string_view>& args :
+       {std::vector<std::string_view>{"check", "-h"}, {"-help"}, {"make", "d", "--help"}}) {
+    const indexCommandLine help = parseIndexArguments(args);
+    EXPECT_EQ(help.ExitStatus, 0);
+    EXPECT_EQ(help.OutText, indexUsage());
+    EXPECT_EQ(help.ErrText, "");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -72,8 +73,14 @@ bool restartPause(std::chrono::milliseconds length) {
 int main(int argc, char** argv) {
   holdStopSignals();
   kyp::ignoreBrokenPipes();
-  const kyp::sim::simOptions opts =
-      kyp::sim::parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string_view> args(argv + (argc > 0), argv + argc);
+  const kyp::sim::simCommandLine line = kyp::sim::parseSimOptions(args);
+  if (line.ExitStatus >= 0) {
+    kyp::writeOut(line.OutText);
+    kyp::writeErr(line.ErrText);
+    return line.ExitStatus;
+  }
+  const kyp::sim::simOptions& opts = line.Opts;
   kyp::sim::eventLog log(opts.Log);
   kyp::sim::device dev(opts, log);
   std::string id = opts.Id;

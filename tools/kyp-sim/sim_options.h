@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "flags/flag_set.h"
 
 namespace kyp::sim {
 
@@ -41,9 +44,14 @@ struct simOptions {
   std::string ComeBackAs;                  // the by-id name it comes back with; "" keeps Id
 };
 
-// Parses the arguments after the program's name. Ends the process after the
-// usage listing on -h (status 0) or after a message and the listing on a bad
-// command line (status 2).
-simOptions parseSimOptions(const std::vector<std::string>& args);
+// What the command line comes to: the options, or the texts for the two
+// streams and the status to end with (0 after the usage listing asked for,
+// on standard output; 2 after a message and the listing on standard error).
+using simCommandLine = flags::commandLine<simOptions>;
+
+// Parses the arguments after the program's name: options with one or two
+// dashes, values after "=" or in the next argument; a word that is not an
+// option is refused, and so is a -save that names no directory.
+simCommandLine parseSimOptions(std::span<const std::string_view> args);
 
 }  // namespace kyp::sim

@@ -75,7 +75,13 @@ void holdStopSignals() {
 
 int main(int argc, char** argv) {
   kyp::startProcess();
-  const kyp::stationOptions opts = kyp::parseStationCommandLine(argc, argv);
+  const kyp::stationCommandLine line = kyp::parseStationCommandLine(argc, argv);
+  if (line.ExitStatus >= 0) {
+    kyp::writeOut(line.OutText);
+    kyp::writeErr(line.ErrText);
+    return line.ExitStatus;
+  }
+  const kyp::stationOptions& opts = line.Opts;
 
   std::string scratch;
   std::vector<kyp::settledBundle> bundles;

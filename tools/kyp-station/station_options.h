@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "flags/flag_set.h"
 
 namespace kyp {
 
@@ -20,26 +22,23 @@ struct stationOptions {
   bool Again = false;        // -again: a device plugged in again is updated again
 };
 
-// The outcome of parsing: go on, the usage listing (status 0), or a bad
-// command line whose message precedes the listing (status 2).
-struct stationParse {
-  enum { proceed, help, bad } Kind = proceed;
-  std::string Message;
-};
+// What argv comes to: the options, or the usage listing for standard error
+// and the status to end with (0 after a help request, 2 for a bad command
+// line, whose message precedes the listing).
+using stationCommandLine = flags::commandLine<stationOptions>;
 
 stationOptions defaultStationOptions();
 
 // kyp-update's conventions: options up to the first argument that is not one
 // ("-", "--" and anything not beginning with "-" stop the scan), one or two
 // dashes, values after "=" or in the next argument; a switch takes no next
-// argument but may be written -json=false.
-stationParse parseStationArguments(const std::vector<std::string_view>& args, stationOptions& opts);
+// argument but may be written -json=false. A word after the options is
+// refused. Prints nothing and never ends the process.
+stationCommandLine parseStationArguments(std::string_view program,
+                                         std::span<const std::string_view> args);
+stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
 
 // The usage listing for the program's name as it was invoked.
 std::string stationUsage(std::string_view program);
-
-// Parses argv; ends the process after the usage listing on a help request
-// (status 0) or a bad command line (status 2), having printed nothing else.
-stationOptions parseStationCommandLine(int argc, const char* const* argv);
 
 }  // namespace kyp

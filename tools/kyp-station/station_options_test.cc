@@ -15,43 +15,63 @@ std::string shown(const stationOptions& o) {
 
 const std::string kDefaults = "dev=/dev dir= jobs=0 wait=0 json=0 once=0 again=0";
 
+enum outcome { proceed, help, bad };
+
+// Each row: the arguments, and the options they leave, or the message that
+// precedes the usage listing on a bad command line.
 TEST(StationOptions, Parsing) {
+  const std::string usage = stationUsage("kyp-station");
   struct {
     const char* name;
     std::vector<std::string_view> args;
-    decltype(stationParse::Kind) kind;
+    outcome kind;
     std::string message;  // bad: the message; else the options after parsing
   } cases[] = {
-      {"defaults", {}, stationParse::proceed, kDefaults},
+      {"defaults", {}, proceed, kDefaults},
       {"values and switches",
        {"-dev", "d", "--jobs=3", "-json", "-once", "-wait", "5", "-again", "-dir=b"},
-       stationParse::proceed,
+       proceed,
        "dev=d dir=b jobs=3 wait=5 json=1 once=1 again=1"},
-      {"a switch set false", {"-json", "-json=false"}, stationParse::proceed, kDefaults},
-      {"a switch takes no next argument, which stops the scan",
+      {"a switch set false", {"-json", "-json=false"}, proceed, kDefaults},
+      {"a switch takes no next argument, and a word is refused",
        {"-json", "x", "-once"},
-       stationParse::proceed,
-       "dev=/dev dir= jobs=0 wait=0 json=1 once=0 again=0"},
-      {"bad count",
-       {"-jobs", "-1"},
-       stationParse::bad,
-       "invalid value \"-1\" for flag -jobs: parse error"},
+       bad,
+       "unexpected argument: x"},
+      {"a word before the options", {"extra", "-once"}, bad, "unexpected argument: extra"},
+      {"a word after the end of the options", {"--", "-once"}, bad, "unexpected argument: -once"},
+      {"the end of the options alone",
+       {"-once", "--"},
+       proceed,
+       "dev=/dev dir= jobs=0 wait=0 json=0 once=1 again=0"},
+      {"bad count", {"-jobs", "-1"}, bad, "invalid value \"-1\" for flag -jobs: parse error"},
       {"bad switch",
        {"-once=maybe"},
-       stationParse::bad,
+       bad,
        "invalid boolean value \"maybe\" for -once: parse error"},
-      {"missing value", {"-dir"}, stationParse::bad, "flag needs an argument: -dir"},
-      {"unknown", {"-port", "x"}, stationParse::bad, "flag provided but not defined: -port"},
-      {"syntax", {"---x"}, stationParse::bad, "bad flag syntax: ---x"},
-      {"help", {"-help"}, stationParse::help, kDefaults},
+      {"missing value", {"-dir"}, bad, "flag needs an argument: -dir"},
+      {"unknown", {"-port", "x"}, bad, "flag provided but not defined: -port"},
+      {"syntax", {"---x"}, bad, "bad flag syntax: ---x"},
+      {"help", {"-help"}, help, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    stationOptions opts = defaultStationOptions();
-    opts.Url.clear();
-    const stationParse outcome = parseStationArguments(c.args, opts);
-    EXPECT_EQ(outcome.Kind, c.kind);
-    EXPECT_EQ(c.kind == stationParse::bad ? outcome.Message : shown(opts), c.message);
+    const stationCommandLine line = parseStationArguments("kyp-station", c.args);
+    EXPECT_EQ(line.OutText, "");
+    switch (c.kind) {
+      case proceed:
+        EXPECT_EQ(line.ExitStatus, -1);
+        EXPECT_EQ(line.ErrText, "");
+        EXPECT_EQ(shown(line.Opts), c.message);
+        break;
+      case help:
+        EXPECT_EQ(line.ExitStatus, 0);
+        EXPECT_EQ(line.ErrText, usage);
+        break;
+      case bad:
+        EXPECT_EQ(line.ExitStatus, 2);
+        EXPECT_EQ(line.ErrText, c.message + "\n" + usage);
+        break;
+    }
   }
 }
 

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   kyp::startProcess();
   const kyp::commandLine line = kyp::parseCommandLine(argc, argv);
   if (line.ExitStatus >= 0) {
+    kyp::writeOut(line.OutText);
     kyp::writeErr(line.ErrText);
     return line.ExitStatus;
   }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "flags/flag_set.h"
+
 namespace kyp {
 
 // The command line's three text options.
@@ -14,18 +16,15 @@ struct options {
 
 // What argv comes to: the options to run with, or the text for standard error
 // and the status to end with (0 after a help request, 2 for a bad command line).
-struct commandLine {
-  options Opts;
-  int ExitStatus = -1;  // -1: go on with Opts
-  std::string ErrText;  // the message line, if any, then the usage listing
-};
+using commandLine = flags::commandLine<options>;
 
 // Parses argv (argv[0] is the program's name, as the usage listing shows it):
 // options up to the first argument that is not one ("-", "--" and anything
 // not beginning with "-" stop the scan; "--" is dropped), one or two leading
 // dashes, values after "=" or in the next argument, a later value replacing
-// an earlier one, the built-in defaults for what is not given. Prints nothing
-// and never ends the process; that is up to the caller.
+// an earlier one, the built-in defaults for what is not given. The words
+// after the options are ignored. Prints nothing and never ends the process;
+// that is up to the caller.
 commandLine parseCommandLine(int argc, const char* const* argv);
 
 // The seven-line usage listing for the program's name as it was invoked.
