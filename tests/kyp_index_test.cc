@@ -32,6 +32,7 @@ void put(const std::string& path, const std::string& data) {
 }
 
 // An index that breaks every rule once, and the folder it is checked against.
+// Its digest in capitals is no fault: digests compare ignoring case.
 class BrokenIndex : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,7 +58,7 @@ class BrokenIndex : public ::testing::Test {
   ],
   "firmware": [
     {"version": "3.2", "release": 2, "date": "2026-12-01", "file": "fw/kyp-fw-3.2.bin", "file": ""},
-    {"version": "3.1", "release": 3, "date": "2026-12-01", "file": "fw/kyp-fw-3.1.bin#raw"},
+    {"version": "3.1", "release": 3, "date": "2026-12-01", "file": "fw/kyp-fw-3.1.bin#raw", "sha256": "2D711642B726B04401627CA9FBAC32F5C8530FB1903CC4DB02258717921A4881"},
     {"version": "2.0", "release": 1, "date": "2026-06-01", "file": "fw/kyp-db-2.0.kydb"},
     {"version": "1.0", "file": "fw/kyp-fw-1.0.bin"},
     {"version": "0.9", "date": "2026-01-01"}

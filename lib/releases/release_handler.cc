@@ -13,15 +13,6 @@
 namespace kyp {
 namespace {
 
-constexpr releaseField kFields[] = {
-    {"version", "Version", &release::Version},
-    {"release", "Release", nullptr, &release::Release},
-    {"date", "Date", &release::Date},
-    {"file", "File", &release::File},
-    {"size", "Size", nullptr, &release::Size, true},
-    {"sha256", "Sha256", &release::Sha256, nullptr, true, 65},
-};
-
 constexpr releaseList kLists[] = {
     {"firmware", "releases.Firmware", &releases::Firmware},
     {"database", "releases.Database", &releases::Database},
@@ -31,7 +22,7 @@ template <class Row, size_t N>
 constexpr bool keysFitAWord(const Row (&rows)[N]) {
   return std::all_of(rows, rows + N, [](const Row& row) { return row.Key.size() <= 8; });
 }
-static_assert(keysFitAWord(kFields) && keysFitAWord(kLists), "keys are compared as words");
+static_assert(keysFitAWord(kReleaseFields) && keysFitAWord(kLists), "keys are compared as words");
 
 std::string_view typeName(jsonToken t) {
   switch (t) {
@@ -75,7 +66,7 @@ constexpr std::array<uint64_t, N> packedKeys(const Row (&rows)[N]) {
   return words;
 }
 
-constexpr std::array kFieldWords = packedKeys(kFields);
+constexpr std::array kFieldWords = packedKeys(kReleaseFields);
 constexpr std::array kListWords = packedKeys(kLists);
 
 // The row whose key the key equals, given the rows' packed keys; nullptr for
@@ -102,13 +93,14 @@ const Row* rowNamed(const Row (&rows)[N], const std::array<uint64_t, N>& words,
   return rowFor(rows, words, std::string_view(folded, foldKey(key, folded)));
 }
 
+// As a release that was just made, keeping the storage of its texts.
 void clearRelease(release& r) {
   r.Version.clear();
   r.Release = 0;
   r.Date.clear();
   r.File.clear();
-  r.Size = -1;
-  r.Sha256.clear();
+  r.Check.Size.reset();
+  r.Check.Sha256.clear();
 }
 
 }  // namespace
@@ -159,7 +151,7 @@ void releaseHandler::matchKey() {
   if (at_ == where::index) {
     list_ = fits ? rowNamed(kLists, kListWords, key) : nullptr;
   } else {
-    field_ = fits ? rowNamed(kFields, kFieldWords, key) : nullptr;
+    field_ = fits ? rowNamed(kReleaseFields, kFieldWords, key) : nullptr;
   }
 }
 
@@ -182,20 +174,16 @@ bool plainInteger(std::string_view text, int64_t& value) {
 }  // namespace
 
 void releaseHandler::takeNumber() {
-  if (plainInteger(std::string_view(short_, std::min(shortLength_, sizeof short_)),
-                   reading_.*(field_->Integer)))
-    return;
+  int64_t value = 0;
+  if (plainInteger(std::string_view(short_, std::min(shortLength_, sizeof short_)), value))
+    return field_->Integer(reading_, value);
   if (shortLength_ <= sizeof short_) {
-    int64_t value = 0;
     const char* const end = short_ + shortLength_;
     const auto [stop, ec] = std::from_chars(short_, end, value);
-    if (ec == std::errc() && stop == end) {
-      reading_.*(field_->Integer) = value;
-      return;
-    }
+    if (ec == std::errc() && stop == end) return field_->Integer(reading_, value);
   }
   // A fraction, an exponent or a value beyond int64.
-  if (!field_->Lenient) wrongType(jsonToken::number);
+  if (!field_->Checked) wrongType(jsonToken::number);
 }
 
 // The release just read stays where it is newer than the list's kept one:
@@ -204,7 +192,7 @@ void releaseHandler::keepIfNewest() {
   std::vector<release>& kept = index_.*(list_->List);
   if (kept.empty()) {
     kept.emplace_back();
-  } else if (!(reading_.Date > kept.front().Date)) {
+  } else if (dateOrder(reading_.Date, kept.front().Date) <= 0) {
     return;
   }
   // A swap, so that the storage of the loser is reused for the next release.
@@ -228,7 +216,7 @@ bool releaseHandler::wrongType(jsonToken t) {
       break;
     case where::item:
       typeError_ = errorf("cannot read %s into release.%s (%s)", type, field_->Name,
-                          std::string_view(field_->Text ? "string" : "int64"));
+                          std::string_view(field_->Type == fieldType::text ? "string" : "int64"));
       break;
   }
   return false;

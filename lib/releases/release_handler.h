@@ -8,24 +8,11 @@
 
 #include "base/error.h"
 #include "releases/json_scanner.h"
+#include "releases/release_fields.h"
 #include "releases/releases.h"
 #include "releases/utf8_repair.h"
 
 namespace kyp {
-
-// A field of a release as the index writes it: one row per field drives the
-// matching of keys, the assignment and the texts of type errors.
-struct releaseField {
-  std::string_view Key;                  // the JSON key, lower case
-  std::string_view Name;                 // the field's name in type errors
-  std::string release::*Text = nullptr;  // a text field, or
-  int64_t release::*Integer = nullptr;   // an int64 one
-  // A field that the updater skips, kept for those that check the file: a
-  // value of another type is passed over rather than an error, and a text
-  // keeps only its first Room bytes.
-  bool Lenient = false;
-  size_t Room = SIZE_MAX;
-};
 
 // A list of the index, the same way.
 struct releaseList {
@@ -98,19 +85,19 @@ class releaseHandler {
   }
   bool beginField(jsonToken t) {
     if (!field_ || t == jsonToken::nullLiteral) return false;
-    if (field_->Text && t == jsonToken::string) {
-      text_ = &(reading_.*(field_->Text));
+    if (field_->Type == fieldType::text && t == jsonToken::string) {
+      text_ = &field_->Text(reading_);
       text_->clear();
       textRoom_ = field_->Room;
       open_ = token::text;
       return true;
     }
-    if (field_->Integer && t == jsonToken::number) {
+    if (field_->Type == fieldType::integer && t == jsonToken::number) {
       shortLength_ = 0;
       open_ = token::number;
       return true;
     }
-    return field_->Lenient ? false : wrongType(t);
+    return field_->Checked ? false : wrongType(t);
   }
   bool beginElement(jsonToken t);
   bool beginList(jsonToken t);

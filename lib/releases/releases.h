@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "releases/file_check.h"
 
 namespace kyp {
 
@@ -12,10 +15,10 @@ struct release {
   int64_t Release = 0;  // "release"
   std::string Date;     // "date": the one key by which newest chooses
   std::string File;     // "file": relative to <base URL>/releases/
-  // What the index says of the file, for those that check it: never an error,
-  // a value of another type counts as absent.
-  int64_t Size = -1;   // "size", where an integer; -1 for none
-  std::string Sha256;  // "sha256", where a string: its first 65 bytes at most
+  // What the index says of the file ("size", "sha256"), for those that check
+  // it: never an error, a value of another type counts as absent, and of a
+  // digest only its first 65 bytes are kept.
+  fileCheck Check;
 };
 
 // The release index, releases.json.
@@ -24,7 +27,14 @@ struct releases {
   std::vector<release> Database;  // "database"
 };
 
-// The element with the greatest Date in byte order, the first of equal ones;
+// How two dates of releases compare, as the pick of the newest goes by:
+// byte by byte, as unsigned bytes; below 0 where a is older than b, 0 where
+// they tie.
+inline int dateOrder(std::string_view a, std::string_view b) {
+  return a.compare(b);
+}
+
+// The element with the greatest Date by dateOrder, the first of equal ones;
 // nullptr for an empty list.
 const release* newest(const std::vector<release>& list);
 

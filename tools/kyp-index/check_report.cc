@@ -4,7 +4,7 @@
 
 #include "base/escape.h"
 #include "base/format.h"
-#include "json_text.h"
+#include "base/json_string.h"
 
 namespace kyp::index {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "bundle_kinds.h"
 #include "finding.h"
+#include "kind_patterns.h"
 
 namespace kyp::index {
 

@@ -74,6 +74,7 @@ const std::string kGood = R"("release": 1, "date": "2026-12-01", "file": "db/kyp
 
 // The published folder of the -root rows: releases/db/kyp-db-1.kydb holds "a".
 const std::string kA = "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb";
+const std::string kAUpper = "CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB";
 
 // Each rule twice: a row that triggers it once, at the place given, and a row
 // that comes close without triggering it.
@@ -111,6 +112,8 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
       {"digest differs", "digest-mismatch",
        db(kGood + R"(, "sha256": ")" + std::string(64, '0') + "\""), "error 2:48", true},
       {"digest fits", "digest-mismatch", db(kGood + R"(, "sha256": ")" + kA + "\""), "", true},
+      {"digest in capitals fits", "digest-mismatch",
+       db(kGood + R"(, "sha256": ")" + kAUpper + "\""), "", true},
       {"day without its zero", "date-form",
        "{\"database\": [{\"date\": \"2026-10-01\", \"file\": \"kyp-db-1.kydb\"},\n"
        "  {\"date\": \"2026-9-30\", \"file\": \"kyp-db-2.kydb\"}]}",

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "base/format.h"
+#include "base/json_string.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
 #include "digest/sha256.h"
-#include "json_text.h"
 #include "release_date.h"
 
 namespace kyp::index {

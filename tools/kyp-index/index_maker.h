@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "bundle_kinds.h"
+#include "kind_patterns.h"
 
 namespace kyp::index {
 

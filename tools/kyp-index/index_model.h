@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle_kinds.h"
+#include "kind_patterns.h"
 #include "text_position.h"
 
 namespace kyp::index {

@@ -12,27 +12,21 @@
 #include "key_names.h"
 #include "release_date.h"
 #include "release_order.h"
+#include "releases/release_fields.h"
 
 namespace kyp::index {
 namespace {
 
-enum class field { none, version, release, date, file, size, sha256 };
-
-struct fieldName {
-  field Field;
-  std::string_view Name;
-  bool Folds;  // the updater's fields match ignoring case; the checkers' own keys don't
-};
-
-constexpr fieldName kReleaseFields[] = {
-    {field::version, "version", true}, {field::release, "release", true},
-    {field::date, "date", true},       {field::file, "file", true},
-    {field::size, "size", false},      {field::sha256, "sha256", false},
-};
+// The fields of a release, by their rows in the table.
+constexpr size_t kVersion = releaseFieldIndex("version");
+constexpr size_t kRelease = releaseFieldIndex("release");
+constexpr size_t kDate = releaseFieldIndex("date");
+constexpr size_t kFile = releaseFieldIndex("file");
+constexpr size_t kSize = releaseFieldIndex("size");
+constexpr size_t kSha256 = releaseFieldIndex("sha256");
 
 struct keyFill {
-  field Field = field::none;
-  std::string_view Name;
+  const releaseField* Field = nullptr;
   bool Folded = false;
 };
 
@@ -46,14 +40,24 @@ bool same(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The field a key fills: the key as written, or, for the updater's own
+// fields, once its case is folded; the checkers' keys count only as written.
 keyFill releaseKey(std::string_view key) {
-  for (const fieldName& f : kReleaseFields) {
-    if (same(key, f.Name)) return {f.Field, f.Name, false};
+  for (const releaseField& f : kReleaseFields) {
+    if (same(key, f.Key)) return {&f, false};
   }
-  for (const fieldName& f : kReleaseFields) {
-    if (f.Folds && keyNames(key, f.Name)) return {f.Field, f.Name, true};
+  for (const releaseField& f : kReleaseFields) {
+    if (!f.Checked && keyNames(key, f.Key)) return {&f, true};
   }
   return {};
+}
+
+// The keys of a table's rows: what a mistyped key may have meant.
+template <class Row, size_t N>
+std::vector<std::string_view> keysOf(const Row (&rows)[N], std::string_view Row::*key) {
+  std::vector<std::string_view> out;
+  for (const Row& row : rows) out.push_back(row.*key);
+  return out;
 }
 
 const bundleKind* listKind(std::string_view key, bool& folded) {
@@ -132,31 +136,12 @@ std::string unsafeBecause(std::string_view file) {
 
 }  // namespace
 
-// A release's fields as an updater reads them, with the members that gave them.
+// A release's fields as an updater reads them, with the members that gave
+// them, by their rows in the table.
 struct indexRules::effective {
-  const member* Version = nullptr;
-  const member* Release = nullptr;
-  const member* Date = nullptr;
-  const member* File = nullptr;
-  const member* Size = nullptr;
-  const member* Sha256 = nullptr;
+  std::array<const member*, kReleaseFieldCount> Members{};
 
-  const member*& slot(field f) {
-    switch (f) {
-      case field::version:
-        return Version;
-      case field::release:
-        return Release;
-      case field::date:
-        return Date;
-      case field::file:
-        return File;
-      case field::size:
-        return Size;
-      default:
-        return Sha256;
-    }
-  }
+  const member* operator[](size_t field) const { return Members[field]; }
 };
 
 namespace {
@@ -222,7 +207,8 @@ void indexRules::indexMember(const member& m) {
   bool folded = false;
   const bundleKind* kind = listKind(m.Key, folded);
   if (!kind) {
-    const std::string meant = nearestName(m.Key, {"firmware", "database"});
+    static const std::vector<std::string_view> kListKeys = keysOf(kBundleKinds, &bundleKind::List);
+    const std::string meant = nearestName(m.Key, kListKeys);
     add(ruleId::unknownKey, pointer, m.KeyAt,
         meant.empty() ? format("key %q fills nothing", clipped(m.Key))
                       : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
@@ -258,41 +244,44 @@ void indexRules::release(const releaseObject& r) {
                r.Kind->List));
   }
   const effective e = members(r);
-  const std::string_view file = viewOf(e.File);
+  const std::string_view file = viewOf(e[kFile]);
   // An empty text is given, and judged by the rules for dates and files.
   dateReading reading;
-  if (e.Date) {
-    reading = checkDate(s, *e.Date, r);
+  if (e[kDate]) {
+    reading = checkDate(s, *e[kDate], r);
   } else if (!r.Null) {
     add(ruleId::releaseWithoutDate, r.pointer(), r.At,
         "release without a date: it loses to every dated release");
   }
-  if (!e.File) {
+  if (!e[kFile]) {
     if (!r.Null)
       add(ruleId::releaseWithoutFile, r.pointer(), r.At,
           "release without a file: an updater that picks it can't download it");
   } else if (!file.empty()) {
-    checkFile(*r.Kind, *e.File, r);
+    checkFile(*r.Kind, *e[kFile], r);
   }
   pick(s, r, e);
-  const std::optional<int64_t> number = integerOf(e.Release);
+  const std::optional<int64_t> number = integerOf(e[kRelease]);
   if (s.Order && number && reading.Seconds) s.Order->add(*reading.Seconds, *number, r.Index, r.At);
   if (onFile_ && !file.empty()) {
-    onFile_({std::string(file), integerOf(e.Size), std::string(viewOf(e.Sha256)),
-             pointerTo(r.pointer(), e.File->Key), e.File->ValueAt});
+    onFile_({std::string(file),
+             {integerOf(e[kSize]), std::string(viewOf(e[kSha256]))},
+             pointerTo(r.pointer(), e[kFile]->Key),
+             e[kFile]->ValueAt});
   }
 }
 
 // The findings of the keys themselves, and the members that fill the fields.
 indexRules::effective indexRules::members(const releaseObject& r) {
   effective e;
-  std::array<const member*, 7> firstOf{};
+  std::array<const member*, kReleaseFieldCount> firstOf{};
   for (size_t i = 0; i < r.Count; ++i) {
     const member& m = r.Members[i];
     const keyFill k = releaseKey(m.Key);
-    if (k.Field == field::none) {
-      const std::string meant =
-          nearestName(m.Key, {"version", "release", "date", "file", "size", "sha256"});
+    if (!k.Field) {
+      static const std::vector<std::string_view> kFieldKeys =
+          keysOf(kReleaseFields, &releaseField::Key);
+      const std::string meant = nearestName(m.Key, kFieldKeys);
       add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
           meant.empty() ? format("key %q fills nothing", clipped(m.Key))
                         : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
@@ -300,29 +289,30 @@ indexRules::effective indexRules::members(const releaseObject& r) {
     }
     if (k.Folded) {
       add(ruleId::keyCase, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          format("key %q fills %s only because case is ignored: write %q", clipped(m.Key), k.Name,
-                 k.Name));
+          format("key %q fills %s only because case is ignored: write %q", clipped(m.Key),
+                 k.Field->Key, k.Field->Key));
     }
-    const member*& first = firstOf[static_cast<size_t>(k.Field)];
+    const size_t field = static_cast<size_t>(k.Field - kReleaseFields);
+    const member*& first = firstOf[field];
     if (first) {
       add(ruleId::duplicateField, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          format("%s given twice in one release%s: the later value that is not null counts", k.Name,
-                 spelling(first->Key, m.Key)));
+          format("%s given twice in one release%s: the later value that is not null counts",
+                 k.Field->Key, spelling(first->Key, m.Key)));
     } else {
       first = &m;
     }
     // A value of another type is the reader's error, and fills nothing here.
-    const bool numeric = k.Field == field::release || k.Field == field::size;
-    if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.slot(k.Field) = &m;
+    const bool numeric = k.Field->Type == fieldType::integer;
+    if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.Members[field] = &m;
   }
   return e;
 }
 
 // The pick, as newest has it: the first of the greatest dates.
 void indexRules::pick(listState& s, const releaseObject& r, const effective& e) {
-  const std::string_view date = viewOf(e.Date);
-  // One comparison of the bytes, for both the tie and the loss.
-  const int order = s.Picked ? date.compare(s.Date) : 1;
+  const std::string_view date = viewOf(e[kDate]);
+  // One comparison, for both the tie and the loss.
+  const int order = s.Picked ? dateOrder(date, s.Date) : 1;
   if (order == 0) {
     ++s.Ties;
     if (s.TiePointers.size() < 3) s.TiePointers.push_back(r.pointer());
@@ -331,13 +321,13 @@ void indexRules::pick(listState& s, const releaseObject& r, const effective& e) 
   if (order < 0) return;
   s.Picked = true;
   s.Date = date;
-  s.File = viewOf(e.File);
-  s.Version = viewOf(e.Version);
+  s.File = viewOf(e[kFile]);
+  s.Version = viewOf(e[kVersion]);
   s.ElementPointer = r.pointer();
-  s.DateAt = e.Date ? e.Date->ValueAt : r.At;
-  s.FileAt = e.File ? e.File->ValueAt : r.At;
-  s.FilePointer = e.File ? pointerTo(r.pointer(), e.File->Key) : r.pointer();
-  s.DatePointer = e.Date ? pointerTo(r.pointer(), e.Date->Key) : r.pointer();
+  s.DateAt = e[kDate] ? e[kDate]->ValueAt : r.At;
+  s.FileAt = e[kFile] ? e[kFile]->ValueAt : r.At;
+  s.FilePointer = e[kFile] ? pointerTo(r.pointer(), e[kFile]->Key) : r.pointer();
+  s.DatePointer = e[kDate] ? pointerTo(r.pointer(), e[kDate]->Key) : r.pointer();
   s.Ties = 1;
   s.TiePointers.clear();
 }

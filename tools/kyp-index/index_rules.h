@@ -11,15 +11,15 @@
 #include "finding.h"
 #include "index_model.h"
 #include "release_date.h"
+#include "releases/file_check.h"
 
 namespace kyp::index {
 
 // A file that a release lists, for the checks of what is published.
 struct listedFile {
   std::string File;
-  std::optional<int64_t> Size;  // "size" where given as an integer
-  std::string Sha256;           // "sha256" where given as a string
-  std::string Pointer;          // of the file's member
+  fileCheck Check;      // as the release states it, its digest whole
+  std::string Pointer;  // of the file's member
   textPosition At;
 };
 

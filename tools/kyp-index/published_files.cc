@@ -23,20 +23,20 @@ std::vector<finding> checkPublishedFile(const listedFile& f, const std::string& 
              format("file %q is not published: no regular file at %q", f.File, path)}};
   }
   std::vector<finding> out;
-  if (f.Size && *f.Size != info.st_size) {
+  if (!f.Check.sizeFits(info.st_size)) {
     out.push_back({ruleId::sizeMismatch, f.Pointer, f.At,
                    format("file %q has %d bytes, but its size says %d", f.File,
-                          static_cast<int64_t>(info.st_size), *f.Size)});
+                          static_cast<int64_t>(info.st_size), *f.Check.Size)});
   }
-  if (!f.Sha256.empty()) {
+  if (!f.Check.Sha256.empty()) {
     result<fileDigest> digest = digestFile(path);
     if (!digest.ok()) {
       out.push_back({ruleId::unpublishedFile, f.Pointer, f.At,
                      format("file %q can't be read: %v", f.File, digest.err())});
-    } else if (digest.value().Sha256 != f.Sha256) {
+    } else if (!f.Check.digestFits(digest.value().Sha256)) {
       out.push_back({ruleId::digestMismatch, f.Pointer, f.At,
                      format("file %q has SHA-256 %s, but its sha256 says %q", f.File,
-                            digest.value().Sha256, f.Sha256)});
+                            digest.value().Sha256, f.Check.Sha256)});
     }
   }
   return out;
@@ -47,14 +47,15 @@ namespace {
 // The size and digest differences of a copy.
 void compareCopy(const listedFile& f, int64_t size, const std::string& digest,
                  std::vector<finding>& out) {
-  if (f.Size && *f.Size != size) {
-    out.push_back({ruleId::sizeMismatch, f.Pointer, f.At,
-                   format("file %q has %d bytes, but its size says %d", f.File, size, *f.Size)});
+  if (!f.Check.sizeFits(size)) {
+    out.push_back(
+        {ruleId::sizeMismatch, f.Pointer, f.At,
+         format("file %q has %d bytes, but its size says %d", f.File, size, *f.Check.Size)});
   }
-  if (!f.Sha256.empty() && digest != f.Sha256) {
+  if (!f.Check.digestFits(digest)) {
     out.push_back(
         {ruleId::digestMismatch, f.Pointer, f.At,
-         format("file %q has SHA-256 %s, but its sha256 says %q", f.File, digest, f.Sha256)});
+         format("file %q has SHA-256 %s, but its sha256 says %q", f.File, digest, f.Check.Sha256)});
   }
 }
 
@@ -75,7 +76,7 @@ std::vector<finding> checkServedFile(httpClient& client, const std::string& base
   }
   std::vector<finding> out;
   // Without a size or a digest to compare, the answer's status is all there is to check.
-  if (!f.Size && f.Sha256.empty()) return out;
+  if (!f.Check.Size && f.Check.Sha256.empty()) return out;
   sha256 digest;
   if (!digest.ok()) endOutOfMemory();
   int64_t size = 0;

@@ -3,31 +3,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/escape.h"
 #include "base/format.h"
-#include "base/utf8.h"
+#include "base/json_string.h"
 
 namespace kyp {
-
-std::string jsonString(std::string_view text) {
-  const std::string safe = controlEscaped(text);
-  std::string out = "\"";
-  std::string_view rest = safe;
-  while (!rest.empty()) {
-    const size_t length = decodeUtf8(rest).Length;
-    if (length == 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\\\x%02x", static_cast<unsigned char>(rest[0]));
-      out += hex;
-      rest.remove_prefix(1);
-      continue;
-    }
-    if (rest[0] == '"' || rest[0] == '\\') out += '\\';
-    out += rest.substr(0, length);
-    rest.remove_prefix(length);
-  }
-  return out + "\"";
-}
 
 std::string rfc3339(std::chrono::system_clock::time_point time) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
@@ -44,11 +23,11 @@ std::string rfc3339(std::chrono::system_clock::time_point time) {
 std::string eventJson(const stationEvent& event) {
   std::string line =
       format("{\"time\": \"%s\", \"slot\": %s, \"device\": %s, \"event\": \"%s\"",
-             rfc3339(event.Time), jsonString(event.Slot),
-             event.Device ? jsonString(*event.Device) : "null", eventName(event.Event));
-  if (!event.Kind.empty()) line += format(", \"kind\": \"%s\"", event.Kind);
+             rfc3339(event.Time), jsonQuoted(event.Slot),
+             event.Device ? jsonQuoted(*event.Device) : "null", eventName(event.Event));
+  if (!event.Kind.empty()) line += format(", \"kind\": %s", jsonQuoted(event.Kind));
   if (event.Event == eventKind::progress) line += format(", \"percent\": %d", event.Percent);
-  if (event.Event == eventKind::failed) line += format(", \"error\": %s", jsonString(event.Error));
+  if (event.Event == eventKind::failed) line += format(", \"error\": %s", jsonQuoted(event.Error));
   return line + "}\n";
 }
 

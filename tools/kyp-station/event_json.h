@@ -2,15 +2,10 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 
 #include "station_event.h"
 
 namespace kyp {
-
-// A text as a JSON string: texts from outside escaped as controlEscaped does,
-// then " and \ escaped, and bytes that aren't UTF-8 written as the text \xNN.
-std::string jsonString(std::string_view text);
 
 // RFC 3339 in UTC with milliseconds: "2026-12-15T15:47:30.123Z".
 std::string rfc3339(std::chrono::system_clock::time_point time);

@@ -8,7 +8,6 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
-#include "file_checks.h"
 #include "http/http_address.h"
 #include "http/http_client.h"
 #include "releases/bundle_kinds.h"
@@ -17,6 +16,7 @@
 #include "releases/releases.h"
 #include "run/local_bundles.h"
 #include "run/scratch_dir.h"
+#include "verify_file.h"
 
 namespace kyp {
 namespace {
@@ -42,7 +42,8 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
   }
   result<std::string> path = download(s.Client, s.BaseUrl, latest.File, s.Scratch);
   if (!path.ok()) return errorf("download: %v", path.err());
-  if (error err = verifyFile(path.value(), baseName(latest.File), checkOf(latest))) return err;
+  if (error err = verifyFile(path.value(), baseName(latest.File), latest.Check.wellFormed()))
+    return err;
   return path;
 }
 

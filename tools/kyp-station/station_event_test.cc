@@ -16,7 +16,9 @@ stationEvent at(eventKind kind) {
 }
 
 // The JSON line carries the keys that apply to its event, and a text from
-// outside can neither break the object nor reach a terminal as a control.
+// outside can't break the object: it is carried as itself, JSON-encoded (a
+// control as \u00xx, bidi characters as they are, a stray byte as U+FFFD),
+// never as a terminal's escape.
 TEST(EventJson, Lines) {
   stationEvent progress = at(eventKind::progress);
   progress.Kind = "firmware";
@@ -24,7 +26,7 @@ TEST(EventJson, Lines) {
   stationEvent failed = at(eventKind::failed);
   failed.Device.reset();
   failed.Kind = "hazard database";
-  failed.Error = "device: \"bad\"\x1b[2J\\ \xff";
+  failed.Error = "device: \"bad\"\x1b[2J\\ \xff \xe2\x80\xae";
   struct {
     const char* name;
     stationEvent event;
@@ -37,8 +39,8 @@ TEST(EventJson, Lines) {
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "progress", "kind": "firmware", "percent": 40})"
        "\n"},
       {"failed, hostile", failed,
-       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": null, "event": "failed", "kind": "hazard database", "error": "device: \"bad\"\\x1b[2J\\ \\xff"})"
-       "\n"},
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": null, "event": "failed", "kind": "hazard database", "error": "device: \"bad\"\u001b[2J\\ )"
+       "\xef\xbf\xbd \xe2\x80\xae\"}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "bundle_kinds.h"
+#include "kind_patterns.h"
 
 namespace kyp::index {
 

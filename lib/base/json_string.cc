@@ -1,8 +1,8 @@
-#include "json_text.h"
+#include "base/json_string.h"
 
 #include "base/utf8.h"
 
-namespace kyp::index {
+namespace kyp {
 
 std::string jsonQuoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -29,4 +29,4 @@ std::string jsonQuoted(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace kyp::index
+}  // namespace kyp
