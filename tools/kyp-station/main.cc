@@ -49,7 +49,7 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, std::str
     kyp::printOut("looking for update files in %s…\n", searchDir);
   }
   kyp::result<std::vector<kyp::settledBundle>> bundles =
-      kyp::settleBundles(searchDir, opts.Url, scratch);
+      kyp::settleBundles(searchDir, kyp::httpAddress(opts.Url), scratch);
   if (!bundles.ok()) {
     if (!scratch.empty()) kyp::removeTree(scratch);
     kyp::fatalf("%v", bundles.err());

@@ -9,7 +9,6 @@
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "file_checks.h"
-#include "http/http_address.h"
 #include "http/http_client.h"
 #include "releases/bundle_kinds.h"
 #include "releases/download.h"
@@ -22,7 +21,7 @@ namespace kyp {
 namespace {
 
 struct settling {
-  const std::string& BaseUrl;
+  const httpAddress& Base;
   std::string& Scratch;
   httpClient Client;
   releases Index;
@@ -40,7 +39,7 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
     if (!made.ok()) return errorf("download: %v", made.err());
     s.Scratch = made.value();
   }
-  result<std::string> path = download(s.Client, s.BaseUrl, latest.File, s.Scratch);
+  result<std::string> path = download(s.Client, s.Base, latest.File, s.Scratch);
   if (!path.ok()) return errorf("download: %v", path.err());
   if (error err = verifyFile(path.value(), baseName(latest.File), checkOf(latest))) return err;
   return path;
@@ -68,12 +67,12 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
 }  // namespace
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const std::string& baseUrl, std::string& scratch) {
+                                                 const httpAddress& base, std::string& scratch) {
   const localBundles found = findLocalBundles(searchDir);
-  settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}};
+  settling s{.Base = base, .Scratch = scratch, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
-    printDownloadSource(found, baseUrl);
-    if (error err = loadReleases(s.Client, baseUrl, s.Index)) return err;
+    printDownloadSource(found, base);
+    if (error err = loadReleases(s.Client, base, s.Index)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
@@ -82,8 +81,7 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
     if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
   }
   if (bundles.empty())
-    return errorf("nothing to send: no bundle here and none published at %s",
-                  redactedAddress(baseUrl));
+    return errorf("nothing to send: no bundle here and none published at %s", base);
   return bundles;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "http/http_address.h"
 
 namespace kyp {
 
@@ -18,7 +19,7 @@ struct settledBundle {
 
 // Settles the bundles as the update run does: the greatest local
 // "*kyp-db-*.kydb" and "*kyp-fw-*.bin" in searchDir win; whatever is missing is
-// the newest release that <baseUrl>/releases/releases.json lists, the index
+// the newest release that <base>/releases/releases.json lists, the index
 // fetched once and each file downloaded into a scratch directory, which is
 // made at the first download and named in scratch ("" where none was made).
 // A downloaded file whose release gives "size" or "sha256" must match them.
@@ -27,6 +28,6 @@ struct settledBundle {
 // index's ("cannot reach the update server: ...", "bad releases.json: ..."),
 // "download: ...", a mismatch, or "nothing to send" where there is nothing.
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const std::string& baseUrl, std::string& scratch);
+                                                 const httpAddress& base, std::string& scratch);
 
 }  // namespace kyp

@@ -48,9 +48,9 @@ class scratchSpace {
 };
 
 // Ends the process through fatalf where the download fails.
-std::string downloadToScratch(httpClient& client, const std::string& baseUrl, const release& latest,
+std::string downloadToScratch(httpClient& client, const httpAddress& base, const release& latest,
                               scratchSpace& scratch) {
-  result<std::string> path = download(client, baseUrl, latest.File, scratch.path());
+  result<std::string> path = download(client, base, latest.File, scratch.path());
   if (!path.ok()) fatalf("download: %v", path.err());
   return path.value();
 }
@@ -66,7 +66,7 @@ void sendBundle(const std::string& portPath, const std::string& bundle, bool aft
 
 }  // namespace
 
-void updateRun(const std::string& portPath, const std::string& baseUrl) {
+void updateRun(const std::string& portPath, const httpAddress& base) {
   const std::string searchDir = searchDirectory();
   printOut("looking for update files next to the updater (%s)…\n", searchDir);
   const localBundles found = findLocalBundles(searchDir);
@@ -74,8 +74,8 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   httpClient client;
   releases index;
   if (!everyKindLocal(found)) {
-    printDownloadSource(found, baseUrl);
-    fetchReleasesOrDie(client, baseUrl, index);
+    printDownloadSource(found, base);
+    fetchReleasesOrDie(client, base, index);
   }
   scratchSpace scratch;
 
@@ -87,7 +87,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
       printOut("updating %s (local file)…\n", kind.Display);
     } else if (const release* latest = newest(index.*kind.Releases)) {
       printOut("updating %s (%s)…\n", kind.Display, controlEscaped(latest->Date));
-      bundle = downloadToScratch(client, baseUrl, *latest, scratch);
+      bundle = downloadToScratch(client, base, *latest, scratch);
     } else {
       continue;
     }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "http/http_address.h"
+
 namespace kyp {
 
 // Brings the device up to date: the hazard database and then the firmware,
@@ -9,6 +11,6 @@ namespace kyp {
 // release, with a pause for the device's restart between two sends. Returns
 // when the run has completed; ends the process through fatalf on a failed
 // index fetch, download or send.
-void updateRun(const std::string& portPath, const std::string& baseUrl);
+void updateRun(const std::string& portPath, const httpAddress& base);
 
 }  // namespace kyp
