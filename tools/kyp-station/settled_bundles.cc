@@ -15,14 +15,13 @@
 #include "releases/release_index.h"
 #include "releases/releases.h"
 #include "run/local_bundles.h"
-#include "run/scratch_dir.h"
 
 namespace kyp {
 namespace {
 
 struct settling {
   const httpAddress& Base;
-  std::string& Scratch;
+  scratchDir Scratch;  // goes with its downloads where settling fails
   httpClient Client;
   releases Index;
 };
@@ -34,12 +33,12 @@ result<int64_t> fileSize(const std::string& path) {
 }
 
 result<std::string> fetchChecked(settling& s, const release& latest) {
-  if (s.Scratch.empty()) {
-    result<std::string> made = makeScratchDir();
+  if (s.Scratch.path().empty()) {
+    result<scratchDir> made = scratchDir::make();
     if (!made.ok()) return errorf("download: %v", made.err());
-    s.Scratch = made.value();
+    s.Scratch = std::move(made.value());
   }
-  result<std::string> path = download(s.Client, s.Base, latest.File, s.Scratch);
+  result<std::string> path = download(s.Client, s.Base, latest.File, s.Scratch.path());
   if (!path.ok()) return errorf("download: %v", path.err());
   if (error err = verifyFile(path.value(), baseName(latest.File), checkOf(latest))) return err;
   return path;
@@ -67,9 +66,9 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
 }  // namespace
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const httpAddress& base, std::string& scratch) {
+                                                 const httpAddress& base, scratchDir& scratch) {
   const localBundles found = findLocalBundles(searchDir);
-  settling s{.Base = base, .Scratch = scratch, .Client = {}, .Index = {}};
+  settling s{.Base = base, .Scratch = {}, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);
     if (error err = loadReleases(s.Client, base, s.Index)) return err;
@@ -82,6 +81,7 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
   }
   if (bundles.empty())
     return errorf("nothing to send: no bundle here and none published at %s", base);
+  scratch = std::move(s.Scratch);
   return bundles;
 }
 
