@@ -57,7 +57,7 @@ constexpr int kReaderRounds = 5;
 int downloadFile(const std::string& base, const std::string& file) {
   kyp::httpClient client;
   ::close(1);  // the progress lines are not part of the figure
-  kyp::result<std::string> r = kyp::download(client, base, file, "/dev");
+  kyp::result<std::string> r = kyp::download(client, kyp::httpAddress(base), file, "/dev");
   if (!r.ok()) std::fprintf(stderr, "download: %s\n", r.err().text().c_str());
   return r.ok() ? 0 : 1;
 }

@@ -187,6 +187,40 @@ TEST_F(BrokenIndex, UrlChecksWhatTheServerServes) {
   EXPECT_EQ(byUrl.out, want);
 }
 
+// A password in -url is shown as xxxxx on every line that names an address,
+// whether the server can't be reached, has no index, or lacks a listed file.
+TEST_F(BrokenIndex, NoLineShowsAPassword) {
+  nginxServer served(dir_ / "www");
+  fs::create_directories(dir_ / "empty");
+  nginxServer empty(dir_ / "empty");
+  const auto withPassword = [](const std::string& url) {
+    return "http://user:s3cret@" + url.substr(std::string("http://").size());
+  };
+  struct {
+    const char* name;
+    std::string url;
+    std::string shown;  // on one of the two streams
+  } cases[] = {
+      {"a server that can't be reached",
+       "http://user:s3cret@127.0.0.1:" + std::to_string(freeLoopbackPort()),
+       "cannot reach the update server: Get \"http://user:xxxxx@127.0.0.1:"},
+      {"an index that is not found", withPassword(empty.url()),
+       withPassword(empty.url()).replace(12, 6, "xxxxx") + "/releases/releases.json: HTTP 404"},
+      {"a listed file that is not found", withPassword(served.url()),
+       withPassword(served.url()).replace(12, 6, "xxxxx") +
+           "/releases/db/old/kyp-db-4.kydb: HTTP 404"},
+  };
+  for (const auto& c : cases) {
+    for (const char* form : {"-strict", "-json"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + form);
+      const processResult r = kypIndex({"check", form, "-url", c.url}, dir_.path());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
+      EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos) << r.out << r.err;
+    }
+  }
+}
+
 // 0 without errors, 1 with one or, under -strict, with a warning; 2 for a
 // bad command line; a file that can't be read is the one error line.
 TEST(KypIndex, ExitStatuses) {

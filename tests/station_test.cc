@@ -437,6 +437,26 @@ TEST_F(Station, DrawsATableOnATerminal) {
       << screen;
 }
 
+// Bundles downloaded from the server stay in the scratch directory while the
+// devices get them, and the directory goes when the run ends.
+TEST_F(Station, DownloadedBundlesLastTheRun) {
+  fs::create_directories(work_ / "www/releases");
+  writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
+  writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
+  writeFile(work_ / "www/releases/releases.json",
+            R"({"database": [{"date": "2", "file": "kyp-db-2.kydb"}],
+                "firmware": [{"date": "2", "file": "kyp-fw-2.bin"}]})");
+  nginxServer server(work_ / "www");
+  plug("a", "KYP1");
+  const processResult r = station({"-dir", work_ / "nowhere", "-url", server.url(), "-once"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sims_["a"]->bundle(1), db_);
+  EXPECT_EQ(sims_["a"]->bundle(2), fw_);
+  for (const auto& e : fs::directory_iterator(work_.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("kyp-update", 0), std::string::npos);
+  }
+}
+
 TEST_F(Station, ExitStatusesOfTheCommandLine) {
   struct {
     const char* name;

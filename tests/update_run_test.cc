@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -71,10 +73,19 @@ class creationWatch {
   creationWatch& operator=(const creationWatch&) = delete;
 
   bool watching() const { return fd_ >= 0; }
-  // Whether anything was made in the directory so far.
-  bool sawCreation() const {
+  // The names of what was made in the directory so far, a directory's with a
+  // "/" after it.
+  std::vector<std::string> created() const {
+    std::vector<std::string> names;
     alignas(inotify_event) char events[4096];
-    return ::read(fd_, events, sizeof events) > 0;
+    for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        names.push_back(std::string(e->name) + (e->mask & IN_ISDIR ? "/" : ""));
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return names;
   }
 
  private:
@@ -179,8 +190,8 @@ TEST_F(UpdateRun, DownloadsAndSendsTheNewestOfBothKinds) {
 }
 
 // Local bundles win, chosen by name order; with both local the server is never
-// asked, so an unreachable one does no harm, and nothing is made in TMPDIR,
-// not even for a while.
+// asked, so an unreachable one does no harm. The run makes its scratch
+// directory all the same, and removes it again at its end.
 TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   putLocal("kyp-db-9.kydb", sampleBytes(100, '9'));
   putLocal("kyp-db-10.kydb", sampleBytes(100, '1'));
@@ -201,7 +212,10 @@ TEST_F(UpdateRun, BothLocalNeedsNoNetwork) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), sampleBytes(100, '9'));
   EXPECT_EQ(sim_.bundle(2), sampleBytes(4097, 'o'));
-  EXPECT_FALSE(tmpWatch.sawCreation());
+  const std::vector<std::string> made = tmpWatch.created();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(std::regex_match(made[0], std::regex("kyp-update[0-9]+/"))) << made[0];
+  EXPECT_TRUE(entries(tmp()).empty());
 }
 
 // With one kind local and the other published, the local bundle is sent even
@@ -339,24 +353,36 @@ TEST_F(UpdateRun, LooksNextToTheRealExecutableTakenLiterally) {
   EXPECT_EQ(sim_.bundle(1), "right");
 }
 
-// Where no scratch directory can be made, the first download ends the run
-// before anything is fetched, and nothing lands in the working directory.
-TEST_F(UpdateRun, NoScratchDirectoryMeansNoDownload) {
+// Where no scratch directory can be made, a download ends the run before
+// anything is fetched, and nothing lands in the working directory; a run with
+// every bundle local has no need of the directory and completes.
+TEST_F(UpdateRun, AScratchDirectoryThatCantBeMadeFailsOnlyADownload) {
+  const auto runWithoutTmp = [&](const std::string& url) {
+    return runProcess({updater_, "-port", sim_.port(), "-url", url},
+                      {.setEnv = {"TMPDIR=" + (work_ / "no-such-dir")}, .cwd = work_ / "cwd"});
+  };
   putRelease("kyp-db-1.kydb", "db");
   publish(R"({"database": [{"date": "2026-03-03", "file": "kyp-db-1.kydb"}]})");
   nginxServer server(work_ / "www");
-  const processResult r =
-      runProcess({updater_, "-port", sim_.port(), "-url", server.url()},
-                 {.setEnv = {"TMPDIR=" + (work_ / "no-such-dir")}, .cwd = work_ / "cwd"});
-  EXPECT_EQ(r.out, head("", kDownloadingLatest, server.url()) +
-                       "updating hazard database (2026-03-03)…\n");
+  const processResult download = runWithoutTmp(server.url());
+  EXPECT_EQ(download.out, head("", kDownloadingLatest, server.url()) +
+                              "updating hazard database (2026-03-03)…\n");
   EXPECT_TRUE(std::regex_match(
-      r.err, std::regex("error: download: mkdir .*/no-such-dir/kyp-update[0-9]+: no such file or "
-                        "directory\n")))
-      << r.err;
-  EXPECT_EQ(r.status, 1);
+      download.err,
+      std::regex("error: download: mkdir .*/no-such-dir/kyp-update[0-9]+: no such file or "
+                 "directory\n")))
+      << download.err;
+  EXPECT_EQ(download.status, 1);
   EXPECT_TRUE(entries(work_ / "cwd").empty());
   EXPECT_TRUE(sim_.events("header").empty());
+
+  putLocal("kyp-db-1.kydb", "db");
+  putLocal("kyp-fw-1.bin", "fw");
+  const processResult local = runWithoutTmp(kUnreachable);
+  EXPECT_EQ(local.err, "");
+  EXPECT_EQ(local.status, 0);
+  EXPECT_TRUE(local.out.ends_with(kClosing)) << local.out;
+  EXPECT_EQ(sim_.bundle(2), "fw");
 }
 
 // A server may send its answers with Content-Encoding: deflate (zlib data)

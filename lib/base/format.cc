@@ -21,6 +21,8 @@ std::string render(std::string_view fmt, const arg* args) {
       out += std::to_string(a.number);
     } else if (verb == 'q') {
       out += quote(a.text);
+    } else if (a.k == kind::shown) {
+      out += controlEscaped(a.text);
     } else {
       out += a.text;
     }

@@ -16,15 +16,27 @@ namespace kyp {
 // format must be a literal: the verbs are checked against the arguments at
 // compile time, and no argument is ever read as a format.
 
+// A value that prints itself: its member formatted() gives the text that it
+// may show (an address without its password, say), a view that lives as long
+// as the value. %s and %v print that text with its control characters escaped
+// (controlEscaped), %q quotes it; what such a value holds came from outside,
+// so no verb ever prints it raw.
+template <class T>
+concept selfFormatting = requires(const T& value) {
+  { value.formatted() } -> std::same_as<std::string_view>;
+};
+
 namespace format_detail {
 
-enum class kind { text, integer, failure };
+enum class kind { text, integer, failure, shown };
 
 template <class T>
 consteval kind kindOf() {
   using U = std::remove_cvref_t<T>;
   if constexpr (std::is_same_v<U, error>) {
     return kind::failure;
+  } else if constexpr (selfFormatting<U>) {
+    return kind::shown;
   } else if constexpr (std::is_integral_v<U> && !std::is_same_v<U, bool> &&
                        !std::is_same_v<U, char>) {
     return kind::integer;
@@ -41,12 +53,12 @@ consteval bool fits(char verb, kind k) {
   switch (verb) {
     case 's':
     case 'q':
-      return k == kind::text;
+      return k == kind::text || k == kind::shown;
     case 'd':
       return k == kind::integer;
     case 'v':
     case 'w':
-      return k == kind::text || k == kind::failure;
+      return k == kind::text || k == kind::failure || k == kind::shown;
     default:
       return false;
   }
@@ -65,6 +77,10 @@ inline arg toArg(const error& e) {
 }
 inline arg toArg(std::string_view s) {
   return {kind::text, s, 0};
+}
+template <selfFormatting T>
+arg toArg(const T& value) {
+  return {kind::shown, value.formatted(), 0};
 }
 template <std::integral T>
 arg toArg(T n) {

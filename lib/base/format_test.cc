@@ -17,6 +17,21 @@ TEST(Format, AnArgumentIsNeverReadAsAFormat) {
   EXPECT_EQ(format("[%s]", "%q%%"), "[%q%%]");
 }
 
+// A value that prints itself shows only what formatted() gives, with its
+// control characters escaped for %s and %v and quoted for %q.
+struct selfPrinted {
+  std::string Shown = "pass\x1b[2J\xc2\x9b";
+  std::string_view formatted() const { return Shown; }
+};
+
+TEST(Format, AValueThatPrintsItselfShowsItsFormattedText) {
+  const selfPrinted value;
+  EXPECT_EQ(format("[%s] [%v]", value, value), "[pass\\x1b[2J\\u009b] [pass\\x1b[2J\\u009b]");
+  EXPECT_EQ(format("%q", value), "\"pass\\x1b[2J\\u009b\"");
+  EXPECT_EQ(errorf("get %s: %w", value, error("refused")).text(),
+            "get pass\\x1b[2J\\u009b: refused");
+}
+
 TEST(Quote, EscapesWhatDoesNotPrint) {
   struct {
     const char* name;

@@ -58,8 +58,23 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   return text;
 }
 
-error unsupportedScheme(const std::string& shown, const std::string& scheme) {
-  return errorf("Get %q: unsupported protocol scheme %q", redactedAddress(shown), scheme);
+// text as it may be printed: a password in the user information of an
+// address ("scheme://user:password@host...") shown as "xxxxx", and nothing
+// else changed. The user information runs to the last "@" before the first "/"
+// or "?" after the "//", so that a "#" or "@" that someone left unencoded in a
+// password is hidden with the rest of it.
+std::string redactedAddress(std::string_view text) {
+  std::string shown(text);
+  const textSpan user = userInfoOf(text, "/?");
+  if (user.Begin == std::string_view::npos) return shown;
+  const size_t colon = text.substr(user.Begin, user.End - user.Begin).find(':');
+  if (colon == std::string_view::npos) return shown;
+  const size_t password = user.Begin + colon + 1;
+  return shown.replace(password, user.End - password, "xxxxx");
+}
+
+error unsupportedScheme(const std::string& text, const std::string& scheme) {
+  return errorf("Get %q: unsupported protocol scheme %q", httpAddress(text), scheme);
 }
 
 // libcurl's own words, with the capital of a sentence start dropped.
@@ -77,13 +92,13 @@ bool hasControlCharacter(const std::string& text) {
 }
 
 error controlCharacterIn(const std::string& text) {
-  return errorf("parse %q: net/url: invalid control character in URL", redactedAddress(text));
+  return errorf("parse %q: net/url: invalid control character in URL", httpAddress(text));
 }
 
 // Fills the address from a handle that holds a parsed URL; shown is the text
 // that errors quote where the URL turns out to be unusable.
-result<httpAddress> describe(CURLU* url, const std::string& shown) {
-  httpAddress a;
+result<addressParts> describe(CURLU* url, const std::string& shown) {
+  addressParts a;
   a.Scheme = part(url, CURLUPART_SCHEME);
   if (a.Scheme != "http" && a.Scheme != "https") return unsupportedScheme(shown, a.Scheme);
   a.Text = part(url, CURLUPART_URL);
@@ -95,36 +110,33 @@ result<httpAddress> describe(CURLU* url, const std::string& shown) {
 
 }  // namespace
 
-result<httpAddress> parseAddress(const std::string& text) {
+httpAddress::httpAddress(std::string text)
+    : text_(std::move(text)), shown_(redactedAddress(text_)) {}
+
+httpAddress httpAddress::followedBy(std::string_view tail) const {
+  return httpAddress(text_ + std::string(tail));
+}
+
+result<addressParts> parseAddress(const std::string& text) {
   if (hasControlCharacter(text)) return controlCharacterIn(text);
   urlHandle url(curl_url(), curl_url_cleanup);
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kParseFlags);
   if (rc != CURLUE_OK) {
     // Without a scheme the text may well be a path: what fails is the scheme.
     if (schemeOf(text).empty()) return unsupportedScheme(text, "");
-    return errorf("parse %q: %s", redactedAddress(text), parseCause(rc));
+    return errorf("parse %q: %s", httpAddress(text), parseCause(rc));
   }
   return describe(url.get(), text);
 }
 
-result<httpAddress> resolveAddress(const httpAddress& base, const std::string& reference) {
+result<addressParts> resolveAddress(const addressParts& base, const std::string& reference) {
   urlHandle url(curl_url(), curl_url_cleanup);
   if (curl_url_set(url.get(), CURLUPART_URL, base.Text.c_str(), kParseFlags) != CURLUE_OK)
-    return errorf("parse %q: %s", redactedAddress(base.Text), "bad base address");
+    return errorf("parse %q: %s", httpAddress(base.Text), "bad base address");
   if (hasControlCharacter(reference)) return controlCharacterIn(reference);
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), kParseFlags);
-  if (rc != CURLUE_OK) return errorf("parse %q: %s", redactedAddress(reference), parseCause(rc));
+  if (rc != CURLUE_OK) return errorf("parse %q: %s", httpAddress(reference), parseCause(rc));
   return describe(url.get(), part(url.get(), CURLUPART_URL));
-}
-
-std::string redactedAddress(std::string_view text) {
-  std::string shown(text);
-  const textSpan user = userInfoOf(text, "/?");
-  if (user.Begin == std::string_view::npos) return shown;
-  const size_t colon = text.substr(user.Begin, user.End - user.Begin).find(':');
-  if (colon == std::string_view::npos) return shown;
-  const size_t password = user.Begin + colon + 1;
-  return shown.replace(password, user.End - password, "xxxxx");
 }
 
 std::string withoutUserInfo(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
+
 namespace kyp {
 namespace {
 
@@ -30,9 +32,20 @@ TEST(HttpAddress, PasswordsAreHiddenAndTheRestIsKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(redactedAddress(c.text), c.redacted);
+    EXPECT_EQ(format("%s", httpAddress(c.text)), c.redacted);
     EXPECT_EQ(withoutUserInfo(c.text), c.withoutUser);
   }
+}
+
+// Every verb prints the address as it may be shown, with its control
+// characters escaped (or quoted); the transport alone gets the text as given,
+// a path added after it included.
+TEST(HttpAddress, PrintsItselfHiddenAndEscapedWhileTheTransportGetsTheText) {
+  const httpAddress address = httpAddress("http://u:s3cret@h\x1b[2J").followedBy("/releases/a b");
+  EXPECT_EQ(format("%s %v", address, address),
+            "http://u:xxxxx@h\\x1b[2J/releases/a b http://u:xxxxx@h\\x1b[2J/releases/a b");
+  EXPECT_EQ(format("%q", address), "\"http://u:xxxxx@h\\x1b[2J/releases/a b\"");
+  EXPECT_EQ(address.textForTransport(), "http://u:s3cret@h\x1b[2J/releases/a b");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ struct httpClient::transfer {
   transfer();
   ~transfer();
   void abandon();
-  void start(const httpAddress& address, const std::string& proxy, const std::string& scheme);
+  void start(const addressParts& address, const std::string& proxy, const std::string& scheme);
   void stop();
   void beginBody();
   template <class Ready>
@@ -199,7 +199,7 @@ void httpClient::transfer::abandon() {
 
 // proxyScheme is the scheme of proxy: an http or https proxy carries TLS
 // through a CONNECT tunnel.
-void httpClient::transfer::start(const httpAddress& address, const std::string& via,
+void httpClient::transfer::start(const addressParts& address, const std::string& via,
                                  const std::string& proxyScheme) {
   stop();
   const bool https = address.Scheme == "https";
@@ -390,38 +390,38 @@ int httpClient::transfer::onClose(void* self, curl_socket_t fd) {
 httpClient::httpClient() = default;
 httpClient::~httpClient() = default;
 
-result<httpBody> httpClient::get(const std::string& address) {
+result<httpBody> httpClient::get(const httpAddress& address) {
   if (!transfer_) transfer_ = std::make_unique<transfer>();
   transfer& t = *transfer_;
   t.abandon();
-  result<httpAddress> first = parseAddress(address);
+  result<addressParts> first = parseAddress(address.textForTransport());
   if (!first.ok()) return first.err();
-  httpAddress current = first.value();
-  std::string shown = address;
+  addressParts current = first.value();
+  httpAddress shown = address;
   const proxySettings proxies = proxySettings::fromEnvironment();
   for (int request = 1;; ++request) {
     const std::string proxy = proxies.proxyFor(current.Scheme, current.Host, current.Port);
     result<std::string> proxyKind = proxyScheme(proxy);
-    if (!proxyKind.ok()) return errorf("Get %q: %v", redactedAddress(shown), proxyKind.err());
+    if (!proxyKind.ok()) return errorf("Get %q: %v", shown, proxyKind.err());
     t.start(current, proxy, proxyKind.value());
     t.drive([&t] { return t.head.Complete; });
     if (!t.head.Complete && t.end.Code != CURLE_OK) {
       const std::string cause = t.cause();
       t.stop();
-      return errorf("Get %q: %s", redactedAddress(shown), cause);
+      return errorf("Get %q: %s", shown, cause);
     }
     // A redirect without a Location is an answer like any other.
     if (!isRedirect(t.head.Status) || t.head.Location.empty()) {
       t.beginBody();
       return httpBody(&t, t.request, int(t.head.Status));
     }
-    result<httpAddress> target = resolveAddress(current, t.head.Location);
+    result<addressParts> target = resolveAddress(current, t.head.Location);
     t.stop();
     if (!target.ok()) return target.err();
     if (request == kMaxRequests)
-      return errorf("Get %q: stopped after 10 redirects", redactedAddress(target.value().Text));
+      return errorf("Get %q: stopped after 10 redirects", httpAddress(target.value().Text));
     current = target.value();
-    shown = current.Text;
+    shown = httpAddress(current.Text);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "http/byte_source.h"
+#include "http/http_address.h"
 
 namespace kyp {
 
@@ -35,10 +36,10 @@ class httpClient {
   // a new request abandons the body of the previous one, which from then on
   // fails every read.
   // Errors read `Get "<address>": <cause>` or `parse "<address>": <cause>`,
-  // the address with its password as xxxxx; a proxy's refusal of the tunnel
+  // the address as it prints itself; a proxy's refusal of the tunnel
   // is the cause "proxy refused the tunnel: HTTP <status>", and a proxy
   // address that can't be used the cause of proxyScheme.
-  result<httpBody> get(const std::string& address);
+  result<httpBody> get(const httpAddress& address);
 
   struct transfer;
 

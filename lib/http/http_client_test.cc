@@ -64,7 +64,7 @@ answer drain(httpBody& body) {
 }
 
 answer fetch(httpClient& client, const std::string& address) {
-  result<httpBody> r = client.get(address);
+  result<httpBody> r = client.get(httpAddress(address));
   if (!r.ok()) return {0, "", r.err().text()};
   return drain(r.value());
 }
@@ -236,7 +236,7 @@ TEST(HttpClient, AFastServerAndASlowReaderKeepUnreadBytesBounded) {
   const scriptedReply reply = testing::okReply(body);
   scriptedServer server([&reply](const std::string&) { return scriptedReply(reply); });
   httpClient client;
-  result<httpBody> r = client.get(server.url() + "/x");
+  result<httpBody> r = client.get(httpAddress(server.url() + "/x"));
   ASSERT_TRUE(r.ok());
   size_t total = 0, largest = 0;
   bool same = true;
@@ -262,7 +262,7 @@ TEST(HttpClient, AThousandfoldCompressedBodyComesInBoundedPieces) {
   scriptedReply reply = encoded("gzip", testing::gzipped(std::string(kSize, 'k')));
   scriptedServer server([&reply](const std::string&) { return reply; });
   httpClient client;
-  result<httpBody> r = client.get(server.url() + "/x");
+  result<httpBody> r = client.get(httpAddress(server.url() + "/x"));
   ASSERT_TRUE(r.ok());
   size_t total = 0, largest = 0;
   bool same = true;
@@ -295,14 +295,14 @@ TEST(HttpClient, ANewRequestAbandonsTheBodyBeforeIt) {
   nginxServer server(root.path());
   httpClient client;
 
-  result<httpBody> read = client.get(server.url() + "/a");
-  result<httpBody> after = client.get(server.url() + "/b");
+  result<httpBody> read = client.get(httpAddress(server.url() + "/a"));
+  result<httpBody> after = client.get(httpAddress(server.url() + "/b"));
   ASSERT_TRUE(read.ok() && after.ok());
   EXPECT_EQ(drain(read.value()).error, "body abandoned for a later request");
   EXPECT_EQ(drain(after.value()).body, "second");
 
-  std::optional<result<httpBody>> unread(client.get(server.url() + "/a"));
-  result<httpBody> next = client.get(server.url() + "/b");
+  std::optional<result<httpBody>> unread(client.get(httpAddress(server.url() + "/a")));
+  result<httpBody> next = client.get(httpAddress(server.url() + "/b"));
   unread.reset();
   ASSERT_TRUE(next.ok());
   const answer b = drain(next.value());

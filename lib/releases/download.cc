@@ -11,7 +11,6 @@
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "base/write_all.h"
-#include "http/http_address.h"
 
 namespace kyp {
 namespace {
@@ -37,15 +36,14 @@ result<int64_t> copyBody(httpBody& body, int fd, const std::string& path) {
 
 }  // namespace
 
-result<std::string> download(httpClient& client, const std::string& baseUrl,
-                             const std::string& file, const std::string& dir) {
-  const std::string address = baseUrl + "/releases/" + file;
-  const std::string shown = controlEscaped(redactedAddress(address));
-  printOut("  downloading %s…\n", shown);
+result<std::string> download(httpClient& client, const httpAddress& base, const std::string& file,
+                             const std::string& dir) {
+  const httpAddress address = base.followedBy("/releases/" + file);
+  printOut("  downloading %s…\n", address);
   result<httpBody> answer = client.get(address);
   if (!answer.ok()) return answer.err();
   httpBody& body = answer.value();
-  if (body.status() != 200) return errorf("%s: HTTP %d", shown, body.status());
+  if (body.status() != 200) return errorf("%s: HTTP %d", address, body.status());
 
   const std::string path = targetPath(file, dir);
   unique_fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

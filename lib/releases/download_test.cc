@@ -28,7 +28,7 @@ struct outcome {
 outcome run(const std::string& baseUrl, const std::string& file, const std::string& dir) {
   httpClient client;
   testing::stdoutCapture capture;
-  result<std::string> r = download(client, baseUrl, file, dir);
+  result<std::string> r = download(client, httpAddress(baseUrl), file, dir);
   const std::string out = capture.text();
   return {r.ok() ? r.value() : "error: " + r.err().text(), out};
 }

@@ -46,14 +46,14 @@ TEST(LoadReleases, FillsTheIndexFromTheServer) {
   nginxServer server(root.path());
   httpClient client;
   releases index;
-  ASSERT_EQ(loadReleases(client, server.url(), index).text(), "");
+  ASSERT_EQ(loadReleases(client, httpAddress(server.url()), index).text(), "");
   ASSERT_EQ(index.Database.size(), 1u);
   EXPECT_EQ(index.Database[0].File, "db/7.kydb");
   EXPECT_TRUE(index.Firmware.empty());
 
   // The pieces are joined as text: a trailing slash gives two.
   releases again;
-  EXPECT_EQ(loadReleases(client, server.url() + "/", again).text(), "");
+  EXPECT_EQ(loadReleases(client, httpAddress(server.url() + "/"), again).text(), "");
   EXPECT_THAT(logOnceWritten(server, "GET //releases/releases.json 200"),
               HasSubstr("GET //releases/releases.json 200"));
 }
@@ -65,7 +65,7 @@ TEST(LoadReleases, ReturnsOnceTheIndexIsReadThoughTheServerStalls) {
   });
   httpClient client;
   releases index;
-  EXPECT_EQ(loadReleases(client, server.url(), index).text(), "");
+  EXPECT_EQ(loadReleases(client, httpAddress(server.url()), index).text(), "");
   EXPECT_EQ(index.Firmware.size(), 1u);
 }
 
@@ -100,7 +100,7 @@ TEST(LoadReleases, FailsWithALineForTheUser) {
     SCOPED_TRACE(c.want);
     httpClient client;
     releases index;
-    const error err = loadReleases(client, c.base, index);
+    const error err = loadReleases(client, httpAddress(c.base), index);
     EXPECT_TRUE(err.failed());
     EXPECT_EQ(err.text(), c.want);
   }

@@ -60,15 +60,14 @@ bool everyKindLocal(const localBundles& found) {
   return true;
 }
 
-void printDownloadSource(const localBundles& found, const std::string& baseUrl) {
-  const std::string shown = redactedAddress(baseUrl);
+void printDownloadSource(const localBundles& found, const httpAddress& base) {
   for (const std::string& path : found) {
     if (!path.empty()) {
-      printOut("  downloading the rest from %s\n", shown);
+      printOut("  downloading the rest from %s\n", base);
       return;
     }
   }
-  printOut("  no update files found — downloading the latest from %s\n", shown);
+  printOut("  no update files found — downloading the latest from %s\n", base);
 }
 
 }  // namespace kyp

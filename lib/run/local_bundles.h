@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "http/http_address.h"
 #include "releases/bundle_kinds.h"
 
 namespace kyp {
@@ -29,7 +30,7 @@ localBundles findLocalBundles(const std::string& dir);
 bool everyKindLocal(const localBundles& found);
 
 // The line that says where the bundles not found here come from: the rest,
-// or all of them, from baseUrl (its password shown as xxxxx).
-void printDownloadSource(const localBundles& found, const std::string& baseUrl);
+// or all of them, from base.
+void printDownloadSource(const localBundles& found, const httpAddress& base);
 
 }  // namespace kyp

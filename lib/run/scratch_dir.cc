@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -21,7 +22,7 @@ std::string tempRoot() {
 
 }  // namespace
 
-result<std::string> makeScratchDir() {
+result<scratchDir> scratchDir::make() {
   const std::string root = tempRoot();
   std::random_device seed;
   std::mt19937 draw(seed());
@@ -31,7 +32,7 @@ result<std::string> makeScratchDir() {
     const interruptsHeld held;
     if (::mkdir(path.c_str(), 0700) == 0) {
       removeOnInterrupt(path);
-      return path;
+      return scratchDir(path);
     }
     // A taken name is worth another draw; anything else won't get better.
     if (errno != EEXIST || attempt == 10000) {
@@ -40,8 +41,24 @@ result<std::string> makeScratchDir() {
   }
 }
 
-void removeTree(const std::string& path) {
-  removeDirectoryNow(path);
+scratchDir::scratchDir(scratchDir&& other) noexcept : path_(std::exchange(other.path_, "")) {}
+
+scratchDir& scratchDir::operator=(scratchDir&& other) noexcept {
+  if (this != &other) {
+    removeNow();
+    path_ = std::exchange(other.path_, "");
+  }
+  return *this;
+}
+
+scratchDir::~scratchDir() {
+  removeNow();
+}
+
+void scratchDir::removeNow() {
+  if (path_.empty()) return;
+  removeDirectoryNow(path_);
+  path_.clear();
 }
 
 }  // namespace kyp

@@ -29,10 +29,13 @@ int runMake(const indexOptions& opts) {
 std::unique_ptr<kyp::byteSource> openIndex(const indexOptions& opts, kyp::httpClient& client,
                                            std::string& name) {
   if (opts.File.empty()) {
-    name = opts.Url + "/releases/releases.json";
-    kyp::result<kyp::httpBody> answer = client.get(name);
+    const kyp::httpAddress address =
+        kyp::httpAddress(opts.Url).followedBy("/releases/releases.json");
+    name = address.formatted();
+    kyp::result<kyp::httpBody> answer = client.get(address);
     if (!answer.ok()) kyp::fatalf("cannot reach the update server: %v", answer.err());
-    if (answer.value().status() != 200) kyp::fatalf("%s: HTTP %d", name, answer.value().status());
+    if (answer.value().status() != 200)
+      kyp::fatalf("%s: HTTP %d", address, answer.value().status());
     return std::make_unique<kyp::httpBody>(std::move(answer.value()));
   }
   name = opts.File == "-" ? "<stdin>" : opts.File;
@@ -54,7 +57,7 @@ int runCheck(const indexOptions& opts) {
         fileFindings.push_back(std::move(x));
     };
   } else if (!opts.Url.empty()) {
-    served = std::make_unique<servedChecks>(opts.Url);
+    served = std::make_unique<servedChecks>(kyp::httpAddress(opts.Url));
     onFile = [&](const listedFile& f) { served->add(f); };
   }
   // A file can be read twice: the places of the findings are worked out

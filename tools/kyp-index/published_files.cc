@@ -61,9 +61,9 @@ void compareCopy(const listedFile& f, int64_t size, const std::string& digest,
 
 }  // namespace
 
-std::vector<finding> checkServedFile(httpClient& client, const std::string& baseUrl,
+std::vector<finding> checkServedFile(httpClient& client, const httpAddress& base,
                                      const listedFile& f) {
-  const std::string address = baseUrl + "/releases/" + f.File;
+  const httpAddress address = base.followedBy("/releases/" + f.File);
   result<httpBody> answer = client.get(address);
   if (!answer.ok()) {
     return {{ruleId::unpublishedFile, f.Pointer, f.At,

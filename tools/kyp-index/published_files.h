@@ -20,15 +20,16 @@ std::vector<finding> checkPublishedFile(const listedFile& f, const std::string& 
 }  // namespace kyp::index
 
 namespace kyp {
+class httpAddress;
 class httpClient;
-}
+}  // namespace kyp
 
 namespace kyp::index {
 
-// The findings for one listed file fetched from <baseUrl>/releases/<file>,
+// The findings for one listed file fetched from <base>/releases/<file>,
 // the address the updater downloads: a status other than 200 or a failed
 // request, a size or a SHA-256 that differ from what the release says.
-std::vector<finding> checkServedFile(httpClient& client, const std::string& baseUrl,
+std::vector<finding> checkServedFile(httpClient& client, const httpAddress& base,
                                      const listedFile& f);
 
 }  // namespace kyp::index

@@ -10,7 +10,7 @@ constexpr size_t kQueued = 64;
 
 }  // namespace
 
-servedChecks::servedChecks(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {
+servedChecks::servedChecks(httpAddress base) : base_(std::move(base)) {
   for (int i = 0; i < kFetches; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -48,7 +48,7 @@ void servedChecks::work() {
       queue_.pop_front();
       changed_.notify_all();
     }
-    std::vector<finding> found = checkServedFile(client, baseUrl_, f);
+    std::vector<finding> found = checkServedFile(client, base_, f);
     std::lock_guard lock(mutex_);
     for (finding& x : found) findings_.push_back(std::move(x));
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "finding.h"
+#include "http/http_address.h"
 #include "index_rules.h"
 
 namespace kyp::index {
@@ -20,7 +21,7 @@ class servedChecks {
  public:
   static constexpr int kFetches = 8;
 
-  explicit servedChecks(std::string baseUrl);
+  explicit servedChecks(httpAddress base);
   ~servedChecks();
   servedChecks(const servedChecks&) = delete;
   servedChecks& operator=(const servedChecks&) = delete;
@@ -33,7 +34,7 @@ class servedChecks {
  private:
   void work();
 
-  std::string baseUrl_;
+  httpAddress base_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<listedFile> queue_;

@@ -41,7 +41,7 @@ class beforeEvents {
   int saved_ = -1;
 };
 
-std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, std::string& scratch) {
+std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scratchDir& scratch) {
   const std::string searchDir = opts.Dir.empty() ? kyp::searchDirectory() : opts.Dir;
   if (opts.Dir.empty()) {
     kyp::printOut("looking for update files next to the station (%s)…\n", searchDir);
@@ -49,11 +49,8 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, std::str
     kyp::printOut("looking for update files in %s…\n", searchDir);
   }
   kyp::result<std::vector<kyp::settledBundle>> bundles =
-      kyp::settleBundles(searchDir, opts.Url, scratch);
-  if (!bundles.ok()) {
-    if (!scratch.empty()) kyp::removeTree(scratch);
-    kyp::fatalf("%v", bundles.err());
-  }
+      kyp::settleBundles(searchDir, kyp::httpAddress(opts.Url), scratch);
+  if (!bundles.ok()) kyp::fatalf("%v", bundles.err());
   kyp::printOut("every device gets:\n");
   for (const kyp::settledBundle& b : bundles.value()) {
     kyp::printOut("  %s: %s (%s, %d KB)\n", b.Kind, kyp::controlEscaped(kyp::baseName(b.Path)),
@@ -83,7 +80,9 @@ int main(int argc, char** argv) {
   }
   const kyp::stationOptions& opts = line.Opts;
 
-  std::string scratch;
+  // Removed as main returns; before the devices are watched a fatal end
+  // removes it too, since no device has been touched yet.
+  kyp::scratchDir scratch;
   std::vector<kyp::settledBundle> bundles;
   {
     const beforeEvents redirect(opts.Json);
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
   }
 
   if (!opts.Log.empty() && ::mkdir(opts.Log.c_str(), 0777) != 0 && errno != EEXIST) {
-    if (!scratch.empty()) kyp::removeTree(scratch);
+    scratch.removeNow();
     kyp::fatalf("log: mkdir %s: %s", opts.Log, kyp::describeErrno(errno));
   }
   holdStopSignals();
@@ -101,6 +100,5 @@ int main(int argc, char** argv) {
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()
                                                                      : kyp::plainView();
   const kyp::runSummary summary = kyp::runStation(opts, bundles, *view);
-  if (!scratch.empty()) kyp::removeTree(scratch);
   return summary.Failed.empty() ? 0 : 1;
 }

@@ -22,8 +22,8 @@ namespace kyp {
 namespace {
 
 struct settling {
-  const std::string& BaseUrl;
-  std::string& Scratch;
+  const httpAddress& Base;
+  scratchDir Scratch;  // goes with its downloads where settling fails
   httpClient Client;
   releases Index;
 };
@@ -35,12 +35,12 @@ result<int64_t> fileSize(const std::string& path) {
 }
 
 result<std::string> fetchChecked(settling& s, const release& latest) {
-  if (s.Scratch.empty()) {
-    result<std::string> made = makeScratchDir();
+  if (s.Scratch.path().empty()) {
+    result<scratchDir> made = scratchDir::make();
     if (!made.ok()) return errorf("download: %v", made.err());
-    s.Scratch = made.value();
+    s.Scratch = std::move(made.value());
   }
-  result<std::string> path = download(s.Client, s.BaseUrl, latest.File, s.Scratch);
+  result<std::string> path = download(s.Client, s.Base, latest.File, s.Scratch.path());
   if (!path.ok()) return errorf("download: %v", path.err());
   if (error err = verifyFile(path.value(), baseName(latest.File), latest.Check.wellFormed()))
     return err;
@@ -69,12 +69,12 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
 }  // namespace
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const std::string& baseUrl, std::string& scratch) {
+                                                 const httpAddress& base, scratchDir& scratch) {
   const localBundles found = findLocalBundles(searchDir);
-  settling s{.BaseUrl = baseUrl, .Scratch = scratch, .Client = {}, .Index = {}};
+  settling s{.Base = base, .Scratch = {}, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
-    printDownloadSource(found, baseUrl);
-    if (error err = loadReleases(s.Client, baseUrl, s.Index)) return err;
+    printDownloadSource(found, base);
+    if (error err = loadReleases(s.Client, base, s.Index)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
@@ -83,8 +83,8 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
     if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
   }
   if (bundles.empty())
-    return errorf("nothing to send: no bundle here and none published at %s",
-                  redactedAddress(baseUrl));
+    return errorf("nothing to send: no bundle here and none published at %s", base);
+  scratch = std::move(s.Scratch);
   return bundles;
 }
 

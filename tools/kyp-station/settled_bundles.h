@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "http/http_address.h"
+#include "run/scratch_dir.h"
 
 namespace kyp {
 
@@ -18,15 +20,16 @@ struct settledBundle {
 
 // Settles the bundles as the update run does: the greatest local
 // "*kyp-db-*.kydb" and "*kyp-fw-*.bin" in searchDir win; whatever is missing is
-// the newest release that <baseUrl>/releases/releases.json lists, the index
+// the newest release that <base>/releases/releases.json lists, the index
 // fetched once and each file downloaded into a scratch directory, which is
-// made at the first download and named in scratch ("" where none was made).
+// made at the first download and handed to scratch once every bundle is
+// settled (a failure removes it).
 // A downloaded file whose release gives "size" or "sha256" must match them.
 // Prints kyp-update's lines for the search, the source and the downloads.
 // Gives the bundles in the order they are sent, or the first error: the
 // index's ("cannot reach the update server: ...", "bad releases.json: ..."),
 // "download: ...", a mismatch, or "nothing to send" where there is nothing.
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const std::string& baseUrl, std::string& scratch);
+                                                 const httpAddress& base, scratchDir& scratch);
 
 }  // namespace kyp

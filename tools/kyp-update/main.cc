@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   const std::string port = settlePort(opts.port);
   kyp::printOut("device port: %s\n", port);
   if (opts.file.empty()) {
-    kyp::updateRun(port, opts.url);
+    kyp::updateRun(port, kyp::httpAddress(opts.url));
     return 0;
   }
   if (const kyp::error err = kyp::send(port, opts.file)) kyp::fatalf("%v", err);

@@ -21,36 +21,15 @@ namespace {
 
 constexpr std::chrono::seconds kRestartPause{6};
 
-// The scratch directory, made at the first download: a run that finds every
-// bundle next to the updater leaves nothing in the temporary directory.
-class scratchSpace {
- public:
-  // The directory, made on the first call; ends the process through fatalf
-  // where it can't be made.
-  const std::string& path() {
-    if (!path_.empty()) return path_;
-    // Without a scratch directory the working directory would be the place at
-    // hand, but it is the user's: a download there could overwrite one of their
-    // files under a name the server chose, and would stay behind after the run.
-    result<std::string> made = makeScratchDir();
-    if (!made.ok()) fatalf("download: %v", made.err());
-    path_ = std::move(made.value());
-    return path_;
-  }
-
-  // Removes the directory, where one was made.
-  void remove() {
-    if (!path_.empty()) removeTree(path_);
-  }
-
- private:
-  std::string path_;
-};
-
-// Ends the process through fatalf where the download fails.
-std::string downloadToScratch(httpClient& client, const std::string& baseUrl, const release& latest,
-                              scratchSpace& scratch) {
-  result<std::string> path = download(client, baseUrl, latest.File, scratch.path());
+// Ends the process through fatalf where the download fails, or where it has
+// no scratch directory to go to.
+std::string downloadToScratch(httpClient& client, const httpAddress& base, const release& latest,
+                              const result<scratchDir>& scratch) {
+  // Without a scratch directory the working directory would be the place at
+  // hand, but it is the user's: a download there could overwrite one of their
+  // files under a name the server chose, and would stay behind after the run.
+  if (!scratch.ok()) fatalf("download: %v", scratch.err());
+  result<std::string> path = download(client, base, latest.File, scratch.value().path());
   if (!path.ok()) fatalf("download: %v", path.err());
   return path.value();
 }
@@ -66,7 +45,7 @@ void sendBundle(const std::string& portPath, const std::string& bundle, bool aft
 
 }  // namespace
 
-void updateRun(const std::string& portPath, const std::string& baseUrl) {
+void updateRun(const std::string& portPath, const httpAddress& base) {
   const std::string searchDir = searchDirectory();
   printOut("looking for update files next to the updater (%s)…\n", searchDir);
   const localBundles found = findLocalBundles(searchDir);
@@ -74,10 +53,12 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   httpClient client;
   releases index;
   if (!everyKindLocal(found)) {
-    printDownloadSource(found, baseUrl);
-    fetchReleasesOrDie(client, baseUrl, index);
+    printDownloadSource(found, base);
+    fetchReleasesOrDie(client, base, index);
   }
-  scratchSpace scratch;
+  // Made in every run, also where every bundle is local; it goes at the end of
+  // a completed run, and a fatal end leaves it with what was downloaded.
+  const result<scratchDir> scratch = scratchDir::make();
 
   int sent = 0;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
@@ -87,7 +68,7 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
       printOut("updating %s (local file)…\n", kind.Display);
     } else if (const release* latest = newest(index.*kind.Releases)) {
       printOut("updating %s (%s)…\n", kind.Display, controlEscaped(latest->Date));
-      bundle = downloadToScratch(client, baseUrl, *latest, scratch);
+      bundle = downloadToScratch(client, base, *latest, scratch);
     } else {
       continue;
     }
@@ -100,7 +81,6 @@ void updateRun(const std::string& portPath, const std::string& baseUrl) {
   } else {
     printOut("no updates published yet — nothing to do.\n");
   }
-  scratch.remove();
 }
 
 }  // namespace kyp
