@@ -3,18 +3,22 @@
 // local or published by nginx, and the station's standard output read as its
 // JSON events.
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.h"
 #include "support/line_settings.h"
 #include "support/nginx_server.h"
 #include "support/privilege.h"
@@ -152,11 +156,20 @@ class Station : public ::testing::Test {
 // device that comes back as a new node on its slot gets its firmware there,
 // and the JSON events tell each one's road with its progress in steps of 10.
 TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
+  // The first node of a device that comes back is held open here, as a
+  // program that had it open would hold it, so that its number is not free
+  // when the device comes back: the new node has another name.
+  std::vector<unique_fd> firstNodes;
   for (int i = 1; i <= 8; ++i) {
     const std::string n = std::to_string(i);
-    plug("usb-0:1." + n, "KYP" + n,
-         i % 2 ? std::vector<std::string>{"-come-back", "1500"}
-               : std::vector<std::string>{"-baud", "115200"});
+    simulator& sim = plug("usb-0:1." + n, "KYP" + n,
+                          i % 2 ? std::vector<std::string>{"-come-back", "1500"}
+                                : std::vector<std::string>{"-baud", "115200"});
+    if (i % 2) {
+      firstNodes.emplace_back(
+          ::open(sim.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_TRUE(firstNodes.back().valid()) << sim.port();
+    }
   }
   plug("usb-0:2.1", "");  // no identity
 
@@ -192,6 +205,10 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
     if (!steps.empty() && steps.back() == "gone") steps.pop_back();
     EXPECT_EQ(steps, kFullRoad);
     EXPECT_EQ(logs[slot + ".log"], log);
+    const std::vector<simEvent> starts = sim->events("start");
+    if (starts.size() > 1) {
+      EXPECT_NE(starts[0].Detail, starts[1].Detail) << "it came back on its first node";
+    }
   }
   std::vector<int> percents;
   for (const event& e : events) {
@@ -375,6 +392,93 @@ TEST_F(Station, UpdatesEachDeviceOnce) {
     if (e.Event == "found") found.push_back(e.Slot + " " + e.Device);
   }
   EXPECT_EQ(found, (std::vector<std::string>{"a KYP1", "n null", "a KYP2", "n null"}));
+}
+
+// A slot that shows a device again within 10 s of its going shows the same
+// device: with -again, one with an identity is left alone when its own last
+// restart brings it back, and one without is left alone when plugged in
+// again some seconds after it went, well past a restart's length.
+TEST_F(Station, AReturnWithinTenSecondsIsTheSameDevice) {
+  plug("a", "KYP1", {"-come-back", "1500"});
+  plug("n", "");
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json", "-again"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}, {"n", "done"}}));
+  sims_.erase("n");
+  ASSERT_TRUE(readUntil(run, out, {{"n", "gone"}}));
+  const auto nGone = std::chrono::steady_clock::now();
+  // Back after its last restart, it has started a third time.
+  ASSERT_TRUE(waitFor([&] { return sims_["a"]->events("start").size() >= 3; }));
+  std::this_thread::sleep_until(nGone + 7s);
+  plug("n", "");
+  // The scan that finds a device plugged in after both has seen both.
+  plug("z", "KYP9");
+  ASSERT_TRUE(readUntil(run, out, {{"z", "found"}}));
+
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  for (std::string line; !(line = run.readLine(30s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 1);
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  EXPECT_EQ(done, 2);
+  std::vector<std::string> found;
+  for (const event& e : events) {
+    if (e.Event == "found") found.push_back(e.Slot + " " + e.Device);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a KYP1", "n null", "z KYP9"}));
+  EXPECT_FALSE(sims_["a"]->hasBundle(3));
+}
+
+// Whether the main thread of process pid holds SIGINT back.
+bool holdsInterrupts(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    }
+  }
+  return false;
+}
+
+// Bundles fetched from the server share one scratch directory, which is gone
+// once the station has ended.
+TEST_F(Station, DownloadsIntoOneScratchDirectoryLeftNowhere) {
+  fs::create_directories(work_ / "www/releases");
+  fs::create_directories(work_ / "tmp");
+  writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
+  writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
+  writeFile(work_ / "www/releases/releases.json",
+            R"({"database": [{"date": "2", "file": "kyp-db-2.kydb"}], )"
+            R"("firmware": [{"date": "2", "file": "kyp-fw-2.bin"}]})");
+  nginxServer server(work_ / "www");
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "nowhere", "-url", server.url()},
+      {.setEnv = {"TMPDIR=" + work_ / "tmp"}});
+  std::string line;
+  while (!(line = run.readLine(30s)).empty() && !line.starts_with("watching ")) {
+  }
+  ASSERT_TRUE(line.starts_with("watching ")) << "the station never watched";
+
+  std::vector<std::string> scratch;
+  for (const auto& dir : fs::directory_iterator(work_ / "tmp")) {
+    for (const auto& file : fs::directory_iterator(dir.path())) {
+      scratch.push_back(dir.path().filename().string() + "/" + file.path().filename().string());
+    }
+  }
+  std::sort(scratch.begin(), scratch.end());
+  ASSERT_EQ(scratch.size(), 2u);
+  EXPECT_EQ(scratch[0].substr(scratch[0].find('/')), "/kyp-db-2.kydb");
+  EXPECT_EQ(scratch[1].substr(scratch[1].find('/')), "/kyp-fw-2.bin");
+  EXPECT_EQ(scratch[0].substr(0, scratch[0].find('/')), scratch[1].substr(0, scratch[1].find('/')));
+
+  // Until the station takes its signals itself, SIGINT would end it at once.
+  ASSERT_TRUE(waitFor([&] { return holdsInterrupts(run.pid()); }));
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  while (!run.readLine(30s).empty()) {
+  }
+  EXPECT_EQ(run.stop(), 0);
+  EXPECT_TRUE(fs::is_empty(work_ / "tmp"));
 }
 
 // With -jobs 1 the second device waits for the first to be done.

@@ -118,7 +118,8 @@ TEST(HttpClient, HttpsWithTheCertificateFromTheEnvironmentSpeaksHttp2AndUndoesGz
   EXPECT_EQ(a.body, json);
   // One more request over the same client works as well.
   EXPECT_EQ(fetch(client, server.url() + "/index.json").body, json);
-  EXPECT_THAT(server.accessLog(), HasSubstr("HTTP/2.0 GET /index.json 200 [gzip] kyp-update/"));
+  EXPECT_THAT(server.accessLogOfLines(2),
+              HasSubstr("HTTP/2.0 GET /index.json 200 [gzip] kyp-update/"));
 }
 
 TEST(HttpClient, ACertificateThatIsNotTrustedFailsTheRequest) {
@@ -159,7 +160,8 @@ TEST(HttpClient, RedirectsResolveLocationAndKeepToHttp) {
   EXPECT_EQ(fetch(server.url() + "/seeother").body, "here");
   // 308, like 307, keeps the method: the target is fetched with a GET.
   EXPECT_EQ(fetch(server.url() + "/perm").body, "here");
-  const std::string log = server.accessLog();
+  // Two lines for each redirect followed: the redirect's and its target's.
+  const std::string log = server.accessLogOfLines(6);
   const size_t perm = log.find("GET /perm 308");
   ASSERT_NE(perm, std::string::npos);
   EXPECT_NE(log.find("GET /target 200", perm), std::string::npos);

@@ -1,5 +1,6 @@
 #include "support/nginx_server.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -114,6 +115,18 @@ std::string nginxServer::url() const {
 
 std::string nginxServer::accessLog() const {
   return slurp(dir_ / "access.log");
+}
+
+std::string nginxServer::accessLogOfLines(size_t lines) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::string log = accessLog();
+    if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines ||
+        std::chrono::steady_clock::now() >= end) {
+      return log;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string nginxServer::certFile() const {

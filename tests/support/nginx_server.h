@@ -34,6 +34,11 @@ class nginxServer {
   // One line per answered request, as
   // "HTTP/2.0 GET /releases/a.json 200 [gzip] kyp-update/0.1.0".
   std::string accessLog() const;
+  // The access log once it holds at least lines lines. nginx writes a
+  // request's line just after its answer has gone out, so a client that has
+  // the answer may look before the line is there: a test waits for the lines
+  // of the requests it made. After 10 s, whatever the log holds.
+  std::string accessLogOfLines(size_t lines) const;
   // The certificate in PEM form, fit for SSL_CERT_FILE; "" without TLS.
   std::string certFile() const;
 

@@ -48,6 +48,19 @@ bool pass(int from, int to) {
   return !writeAll(to, std::string_view(buf, static_cast<size_t>(n)));
 }
 
+// Reads the first TLS record that the peer sends, whole (its 5-byte header
+// gives the length), or as much of it as comes before the peer stops.
+void readTlsRecord(int fd) {
+  std::string record;
+  const auto complete = [](const std::string& got) {
+    if (got.size() < 5) return false;
+    const size_t length =
+        static_cast<unsigned char>(got[3]) * 256u + static_cast<unsigned char>(got[4]);
+    return got.size() >= 5 + length;
+  };
+  (void)readUntil(fd, record, complete, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+}
+
 }  // namespace
 
 scriptedReply okReply(const std::string& body) {
@@ -150,7 +163,10 @@ void scriptedServer::answerOne(unique_fd connection) {
     stalled_.push_back(std::move(connection));
     return;
   }
-  if (mute_ == mute::HangUp) return;
+  if (mute_ == mute::HangUp) {
+    readTlsRecord(connection.get());
+    return;
+  }
   const std::string head = readHead(connection.get());
   if (head.empty()) return;
   {

@@ -13,9 +13,13 @@
 
 namespace kyp::testing {
 
-// What a server that speaks no protocol does with each connection it accepts,
-// before reading a byte: hold it open in silence until the server goes away
-// (a TLS handshake that never completes), or close it at once.
+// What a server that speaks no protocol does with each connection it accepts:
+// hold it open in silence, before reading a byte, until the server goes away
+// (a TLS handshake that never completes); or read the client's first TLS
+// record, its hello, and close (a peer that hangs up in the handshake). The
+// hello is read whole first, so that the close is always an end of input:
+// a close with unread bytes would reset the connection instead, sooner or
+// later than the client's next read as the two processes happen to run.
 enum class mute { Silent, HangUp };
 
 // One answer of a scripted server: bytes written exactly as given (status line,

@@ -6,7 +6,6 @@
 #include "base/error.h"
 #include "base/escape.h"
 #include "base/format.h"
-#include "base/paths.h"
 #include "device_log.h"
 #include "serial/upload.h"
 
@@ -15,14 +14,21 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// Turns send's reports into progress events, one for each step of 10 percent.
-// and passes every report on to the log's observer.
+// Turns send's reports into events: sending once the port is open and the
+// device about to be asked, then progress for each step of 10 percent; and
+// passes every report on to the log's observer.
 class progressEvents final : public uploadObserver {
  public:
   progressEvents(std::function<void(stationEvent)> emit, uploadObserver& log)
       : emit_(std::move(emit)), log_(log) {}
 
-  void sending(std::string_view name, int64_t size) override { log_.sending(name, size); }
+  void sending(std::string_view name, int64_t size) override {
+    log_.sending(name, size);
+    stationEvent e = makeEvent(eventKind::sending);
+    e.File = name;
+    e.Size = size;
+    emit_(std::move(e));
+  }
   void progress(int64_t sent, int64_t size) override {
     log_.progress(sent, size);
     // Every step of 10 that this chunk crossed, so that readers see each one.
@@ -50,6 +56,9 @@ class progressEvents final : public uploadObserver {
 
 class job {
  public:
+  deviceLog Log;
+  std::string Current;  // the kind of the bundle being sent or awaited
+
   job(const std::string& dev, const slotDevice& device, const std::atomic<bool>& stopping,
       eventQueue& events, const jobTiming& timing)
       : dev_(dev), device_(device), stopping_(stopping), events_(events), timing_(timing) {}
@@ -62,10 +71,6 @@ class job {
   }
 
   error sendBundle(const settledBundle& bundle) {
-    stationEvent sending = makeEvent(eventKind::sending, bundle.Kind);
-    sending.File = baseName(bundle.Path);
-    sending.Size = bundle.Size;
-    emit(std::move(sending));
     progressEvents observer(
         [&](stationEvent e) {
           e.Kind = bundle.Kind;
@@ -115,12 +120,12 @@ class job {
     result<deviceLog> opened =
         deviceLog::open(logDir, device_.Slot, std::chrono::system_clock::now());
     if (!opened.ok()) return errorf("log: %v", opened.err());
-    log_ = std::move(opened.value());
+    Log = std::move(opened.value());
     for (size_t i = 0; i < bundles.size(); ++i) {
-      current_ = bundles[i].Kind;
-      log_.write(format("updating %s (%s)…\n", bundles[i].Kind, controlEscaped(bundles[i].Source)));
+      Current = bundles[i].Kind;
+      Log.write(format("updating %s (%s)…\n", bundles[i].Kind, controlEscaped(bundles[i].Source)));
       if (i > 0) {
-        log_.write("  waiting for the device to restart…\n");
+        Log.write("  waiting for the device to restart…\n");
         if (!pause(timing_.RestartPause)) return error("stopped before the next bundle");
         if (error err = awaitReturn()) return err;
       }
@@ -135,12 +140,8 @@ class job {
   const std::atomic<bool>& stopping_;
   eventQueue& events_;
   const jobTiming& timing_;
-
- public:
-  deviceLog log_;
   std::unique_ptr<uploadObserver> logLines_ =
-      textUploadObserver([this](std::string_view text) { log_.write(text); });
-  std::string current_;  // the kind of the bundle being sent or awaited
+      textUploadObserver([this](std::string_view text) { Log.write(text); });
 };
 
 }  // namespace
@@ -150,12 +151,12 @@ void runDeviceJob(const std::string& dev, const slotDevice& device,
                   eventQueue& events, const jobTiming& timing, const std::string& logDir) {
   job j(dev, device, stopping, events, timing);
   if (error err = j.run(bundles, logDir)) {
-    j.log_.write(format("error: %s\n", err.text()));
-    stationEvent failed = makeEvent(eventKind::failed, j.current_);
+    j.Log.write(format("error: %s\n", err.text()));
+    stationEvent failed = makeEvent(eventKind::failed, j.Current);
     failed.Error = err.text();
     j.emit(std::move(failed));
   } else {
-    j.log_.write("all updates applied. Your KYP is restarting with the latest data.\n");
+    j.Log.write("all updates applied. Your KYP is restarting with the latest data.\n");
     j.emit(makeEvent(eventKind::done));
   }
 }

@@ -1,7 +1,6 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
-#include "event_json.h"
 #include "station_view.h"
 
 namespace kyp {
@@ -38,14 +37,6 @@ class plain final : public stationView {
   void summary(const runSummary& s) override { writeOut(summaryText(s)); }
 };
 
-class json final : public stationView {
- public:
-  void show(const stationEvent& event) override { writeOut(eventJson(event)); }
-  void summary(const runSummary& s) override {
-    writeOut(summaryJson(s, std::chrono::system_clock::now()));
-  }
-};
-
 }  // namespace
 
 std::string deviceLabel(const std::string& slot, const std::optional<std::string>& device) {
@@ -71,10 +62,6 @@ std::string summaryText(const runSummary& s) {
 
 std::unique_ptr<stationView> plainView() {
   return std::make_unique<plain>();
-}
-
-std::unique_ptr<stationView> jsonView() {
-  return std::make_unique<json>();
 }
 
 }  // namespace kyp

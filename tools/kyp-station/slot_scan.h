@@ -8,9 +8,11 @@ namespace kyp {
 
 // A device as the file system shows it on one slot (a physical USB port).
 struct slotDevice {
-  std::string Slot;                     // the by-path link's name, or the node's name
-  std::string Node;                     // the device node it leads to, symbolic links resolved
-  std::optional<std::string> Identity;  // the name of the by-id link to the same node
+  std::string Slot;  // the by-path link's name, or the node's name
+  std::string Node;  // the device node it leads to, symbolic links resolved
+  // The name of the by-id link to the same node; where several lead to it,
+  // the first of them in byte order, so that a slot keeps one identity.
+  std::optional<std::string> Identity;
 };
 
 // The devices present under dev: each link of dev/serial/by-path whose node

@@ -22,7 +22,8 @@ std::string describe(const std::vector<slotDevice>& found) {
 
 // Slots come from by-path links whose node exists, identities from the by-id
 // link to the same node (also through a relative link); where by-path has no
-// entry at all, the USB serial nodes of the directory itself are the slots.
+// entry at all, the USB serial nodes of the directory itself are the slots,
+// each a family's name with a number.
 TEST(SlotScan, SlotsAndIdentities) {
   struct {
     const char* name;
@@ -34,6 +35,12 @@ TEST(SlotScan, SlotsAndIdentities) {
         {"serial/by-path/usb-2", "NODES/ttyACM1"},
         {"serial/by-id/KYP-A", "../../nodes/ttyACM0"}},
        "usb-1>ttyACM0:KYP-A usb-2>ttyACM1:- "},
+      {"two by-id names for one node: the first in byte order",
+       {{"serial/by-path/usb-1", "../../nodes/ttyACM0"},
+        {"serial/by-id/KYP-B", "../../nodes/ttyACM0"},
+        {"serial/by-id/KYP-A", "NODES/ttyACM0"},
+        {"serial/by-id/KYP-C", "../../nodes/ttyACM0"}},
+       "usb-1>ttyACM0:KYP-A "},
       {"a dangling link is no device, and keeps the fallback away",
        {{"serial/by-path/usb-1", "../../nodes/gone"}, {"ttyACM0", "nodes/ttyACM0"}},
        ""},
@@ -42,6 +49,7 @@ TEST(SlotScan, SlotsAndIdentities) {
         {"ttyUSB1", "nodes/ttyACM1"},
         {"ttyS0", "nodes/ttyACM0"},
         {"ttyACM", "nodes/ttyACM0"},
+        {"ttyUSBfoo", "nodes/ttyACM0"},
         {"serial/by-id/KYP-B", "../../nodes/ttyACM1"}},
        "ttyACM0>ttyACM0:- ttyUSB1>ttyACM1:KYP-B "},
   };
