@@ -1,7 +1,9 @@
 // Texts that come from the update server, the device or the file system,
-// printed by the built kyp-update: each control character in them reaches the
-// terminal as an escape (\n, \x1b, \u0085, ...), never as itself, so a release
-// index, a device or a file name can't forge lines or hide the real ones.
+// printed by the built kyp-update: each control character, each invisible or
+// reordering one and each byte that is not UTF-8 in them reaches the terminal
+// as an escape (\n, \x1b, \u0085, \u202e, \xe4, ...), never as itself, so a
+// release index, a device or a file name can't forge lines or hide the real
+// ones.
 // Everything else prints unchanged.
 
 #include <climits>
@@ -87,6 +89,7 @@ TEST_F(ControlText, TextsFromTheServerPrintTheirControlsEscaped) {
       {"delete", "\x7f", "\\x7f", false},
       {"C1 next line", "\xc2\x85", "\\u0085", true},
       {"C1 CSI", kCsi + "8m", "\\u009b8m", true},
+      {"right-to-left override", "\u202e", "\\u202e", true},
       {"no control", "M\xc3\xa4rz \xe2\x80\x94 \"a\\b\"", "M\xc3\xa4rz \xe2\x80\x94 \"a\\b\"",
        true},
   };
@@ -143,8 +146,8 @@ TEST_F(ControlText, TextsFromTheDevicePrintTheirControlsEscaped) {
       {"tab, bell and delete", "a\tb\a\x7f!", "a\\tb\\a\\x7f!"},
       {"C1 controls", "a\xc2\x85!" + kCsi + "8m", "a\\u0085!\\u009b8m"},
       {"lone CSI byte", "a" + kLoneCsi + "8m", "a\\x9b8m"},
-      {"no control", "M\xc3\xa4rz \xe2\x80\x94 \xe4 \"\\\"",
-       "M\xc3\xa4rz \xe2\x80\x94 \xe4 \"\\\""},
+      {"Latin-1 bytes", "M\xe4rz\xa0\xff", "M\\xe4rz\\xa0\\xff"},
+      {"no control", "M\xc3\xa4rz \xe2\x80\x94 \"\\\"", "M\xc3\xa4rz \xe2\x80\x94 \"\\\""},
   };
   const std::string bundle = work_ / "bundle.bin";
   writeFile(bundle, "data");

@@ -24,12 +24,13 @@ TEST(ControlEscaped, WritesEachControlAsQuoteDoes) {
     const std::string quoted = quote(in);
     EXPECT_EQ(controlEscaped(in), control ? quoted.substr(1, quoted.size() - 2) : in);
   }
+  // C1 controls, and U+00A0, a space that shows as none.
   for (char32_t cp = 0x80; cp <= 0xa0; ++cp) {
     SCOPED_TRACE(static_cast<int>(cp));
     const std::string in = utf8(cp);
     ASSERT_EQ(decodeUtf8(in).CodePoint, cp);
     const std::string quoted = quote(in);
-    EXPECT_EQ(controlEscaped(in), cp <= 0x9f ? quoted.substr(1, quoted.size() - 2) : in);
+    EXPECT_EQ(controlEscaped(in), quoted.substr(1, quoted.size() - 2));
   }
 }
 
@@ -52,17 +53,47 @@ TEST(ControlEscaped, KeepsTextAndEscapesOnlyWhatATerminalObeys) {
       {"text beyond ASCII", "M\xc3\xa4rz \xe2\x80\x94 \xe2\x80\xa6 \xf0\x9f\x98\x80",
        "M\xc3\xa4rz \xe2\x80\x94 \xe2\x80\xa6 \xf0\x9f\x98\x80"},
       {"non-printing but not a control", "\xc2\xa0\xef\xbb\xbf\xe2\x80\xa8",
-       "\xc2\xa0\xef\xbb\xbf\xe2\x80\xa8"},
+       "\\u00a0\\ufeff\\u2028"},
       {"lone C1 bytes",
        "a\x9b"
        "8m\x85",
        "a\\x9b8m\\x85"},
-      {"Latin-1 letters", "M\xe4rz \xff", "M\xe4rz \xff"},
-      {"sequence cut short", "\xe2\x80", "\xe2\\x80"},
+      {"Latin-1 letters", "M\xe4rz \xa0\xff", "M\\xe4rz \\xa0\\xff"},
+      {"sequence cut short", "\xe2\x80", "\\xe2\\x80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(controlEscaped(c.in), c.want);
+  }
+}
+
+// Characters that print as nothing, or that reorder what follows them: a
+// right-to-left override in a file name would show the rest of a line
+// backwards. Each is escaped; its neighbours that print are not.
+TEST(ControlEscaped, EscapesInvisibleAndReorderingCharacters) {
+  struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"right-to-left override", "a\u202egpj.exe", "a\\u202egpj.exe"},
+      {"embeddings, pop and overrides", "\u202a\u202b\u202c\u202d", "\\u202a\\u202b\\u202c\\u202d"},
+      {"isolates", "\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
+      {"marks", "\u200e\u200f\u061c", "\\u200e\\u200f\\u061c"},
+      {"zero widths and joiners", "\u200b\u200c\u200d\u2060", "\\u200b\\u200c\\u200d\\u2060"},
+      {"soft hyphen and byte-order mark", "\u00ad\ufeff", "\\u00ad\\ufeff"},
+      {"line and paragraph separators", "\u2028\u2029", "\\u2028\\u2029"},
+      {"wide spaces", "\u2000\u200a\u202f\u3000", "\\u2000\\u200a\\u202f\\u3000"},
+      {"a tag beyond the first plane", "\U000e0041", "\\U000e0041"},
+      {"private use", "\ue000\U000f0000", "\\ue000\\U000f0000"},
+      {"punctuation beside them", "\u2010\u2027\u2030\u205e\u2070",
+       "\u2010\u2027\u2030\u205e\u2070"},
+      {"combining accent, CJK and replacement", "e\u0301\u6587\ufffd", "e\u0301\u6587\ufffd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(controlEscaped(c.in), c.want);
+    EXPECT_EQ(quote(c.in), "\"" + c.want + "\"");
   }
 }
 

@@ -12,8 +12,4 @@ std::string describeErrno(int errnum) {
   return lowerOrdinaryFirstWord(text);
 }
 
-error systemError(int errnum) {
-  return error(describeErrno(errnum));
-}
-
 }  // namespace kyp

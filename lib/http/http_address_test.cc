@@ -21,6 +21,7 @@ TEST(HttpAddress, PasswordsAreHiddenAndTheRestIsKept) {
       {"a password", "https://u:pw@h:8443/a?b#c", "https://u:xxxxx@h:8443/a?b#c",
        "https://h:8443/a?b#c"},
       {"an empty password", "http://u:@h/", "http://u:xxxxx@h/", "http://h/"},
+      {"':' in the password", "https://u:p:w:d@h/a", "https://u:xxxxx@h/a", "https://h/a"},
       {"'#', '@' and '%' in the password", "http://u:p#s@w%rd@h/a", "http://u:xxxxx@h/a",
        "http://h/a"},
       {"a scheme in capitals", "HTTPS://u:pw@h", "HTTPS://u:xxxxx@h", "HTTPS://h"},

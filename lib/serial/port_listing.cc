@@ -55,7 +55,7 @@ bool needsProbe(std::string_view name) {
 
 result<std::vector<std::string>> readNames(const std::string& dir) {
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
-  if (!stream) return errorf("open %s: %w", dir, systemError(errno));
+  if (!stream) return errorf("open %s: %s", dir, describeErrno(errno));
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -63,7 +63,7 @@ result<std::vector<std::string>> readNames(const std::string& dir) {
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }
-  if (errno != 0) return errorf("read %s: %w", dir, systemError(errno));
+  if (errno != 0) return errorf("read %s: %s", dir, describeErrno(errno));
   return names;
 }
 

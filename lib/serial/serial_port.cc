@@ -25,11 +25,11 @@ constexpr const char* kClosed = "Port has been closed";
 error openError(int errnum) {
   if (errnum == EBUSY) return error("Serial port busy");
   if (errnum == EACCES) return error("Permission denied");
-  return systemError(errnum);
+  return error(describeErrno(errnum));
 }
 
 error invalidPort(std::string_view what, int errnum) {
-  return errorf("Invalid serial port: %s: %w", what, systemError(errnum));
+  return errorf("Invalid serial port: %s: %s", what, describeErrno(errnum));
 }
 
 // Raw mode: no flow control, no processing of input or output, no echo or
@@ -119,9 +119,9 @@ void serialPort::close() {
 
 error serialPort::clearModemLine(int line) {
   int bits = 0;
-  if (calls_->getModemBits(device_.get(), bits) != 0) return systemError(errno);
+  if (calls_->getModemBits(device_.get(), bits) != 0) return error(describeErrno(errno));
   bits &= ~line;
-  if (calls_->setModemBits(device_.get(), bits) != 0) return systemError(errno);
+  if (calls_->setModemBits(device_.get(), bits) != 0) return error(describeErrno(errno));
   return {};
 }
 
@@ -150,7 +150,7 @@ readResult serialPort::read(std::span<char> buffer) {
         // The one place where a wait or read that a signal broke off is resumed,
         // with what is left of the time limit.
         if (step.Errnum == EINTR) continue;
-        return {0, systemError(step.Errnum)};
+        return {0, error(describeErrno(step.Errnum))};
     }
   }
 }

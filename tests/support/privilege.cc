@@ -18,16 +18,16 @@ error dropAdminCapability() {
   // Without it in the bounding set, no program run later gets it back, not
   // even as root; a process without CAP_SETPCAP had no way to it anyway.
   if (::prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0) != 0 && ::geteuid() == 0) {
-    return errorf("drop from the bounding set: %v", systemError(errno));
+    return errorf("drop from the bounding set: %s", describeErrno(errno));
   }
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
-  if (::syscall(SYS_capget, &header, sets) != 0) return errorf("capget: %v", systemError(errno));
+  if (::syscall(SYS_capget, &header, sets) != 0) return errorf("capget: %s", describeErrno(errno));
   const auto admin = ~(1u << CAP_SYS_ADMIN);
   sets[0].effective &= admin;
   sets[0].permitted &= admin;
   sets[0].inheritable &= admin;
-  if (::syscall(SYS_capset, &header, sets) != 0) return errorf("capset: %v", systemError(errno));
+  if (::syscall(SYS_capset, &header, sets) != 0) return errorf("capset: %s", describeErrno(errno));
   return {};
 }
 

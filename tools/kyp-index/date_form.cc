@@ -30,7 +30,7 @@ void dateFormRule::compare(offender& o, const dated& other) {
   const dated& d = o.Self;
   if (!d.Seconds || !other.Seconds) return;
   if (d.Date > other.Date && *d.Seconds < *other.Seconds && !o.Beats) o.Beats = other;
-  if (d.Date<other.Date&& * d.Seconds> * other.Seconds && !o.LosesTo) o.LosesTo = other;
+  if ((d.Date < other.Date) && (*d.Seconds > *other.Seconds) && !o.LosesTo) o.LosesTo = other;
 }
 
 void dateFormRule::add(const std::string& date, const dateReading& reading, const releaseObject& r,

@@ -180,7 +180,8 @@ result<checkReport> checkIndex(byteSource& source, const std::string& name, int6
   const bool mark = std::string_view(first.value()).starts_with(kByteOrderMark);
   auto run =
       std::make_unique<checkRun>(report, now, onFile, mark ? kByteOrderMark.size() : 0, lazyPlaces);
-  if (mark) run->rules().byteOrderMark(byteOrderMarkFailure());
+  const std::string markFailure = mark ? byteOrderMarkFailure() : "";
+  if (mark) run->rules().byteOrderMark(markFailure);
   std::string_view piece = first.value();
   bool wanted = run->feed(piece, piece.substr(mark ? kByteOrderMark.size() : 0));
   while (wanted) {
@@ -191,10 +192,7 @@ result<checkReport> checkIndex(byteSource& source, const std::string& name, int6
   }
   run->finish();
   // A byte-order mark stops the updater at once, whatever follows.
-  if (mark) {
-    report.ReadFailure =
-        std::string(kUpdaterPrefix) + "invalid character 'ï' looking for beginning of value";
-  }
+  if (mark) report.ReadFailure = markFailure;
   report.Picks = run->picks();
   addFindings(report, {});
   return report;

@@ -99,12 +99,24 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
        "error 2:34"},
       {"picked file with a control", "unsafe-file",
        db(R"("date": "2026-12-01", "file": "kyp-db-\u001b.kydb")"), "error 2:34"},
+      {"picked file with DEL", "unsafe-file",
+       db(R"("date": "2026-12-01", "file": "kyp-db-\u007f.kydb")"), "error 2:34"},
+      {"picked file with the last C1 control", "unsafe-file",
+       db(R"("date": "2026-12-01", "file": "kyp-db-\u009f.kydb")"), "error 2:34"},
+      {"picked file with the first character after the C1 controls", "unsafe-file",
+       db(R"("date": "2026-12-01", "file": "kyp-db-\u00a0.kydb")"), ""},
       {"only an unpicked file is bad", "unsafe-file",
        "{\"database\": [{\"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
        "  {\"date\": \"2026-11-01\", \"file\": \"\"}]}",
        ""},
       {"missing under the root", "unpublished-file",
        db(R"("date": "2026-12-01", "file": "db/kyp-db-2.kydb")"), "error 2:34", true},
+      {"a folder, not a file", "unpublished-file", db(R"("date": "2026-12-01", "file": "db")"),
+       "error 2:34", true},
+      {"above releases/, where the same name lies", "unpublished-file",
+       db(R"("date": "2026-12-01", "file": "../kyp-db-1.kydb")"), "error 2:34", true},
+      {"back into releases/ from above", "unpublished-file",
+       db(R"("date": "2026-12-01", "file": "../releases/db/kyp-db-1.kydb")"), "error 2:34", true},
       {"published", "unpublished-file", db(kGood + R"(, "size": 1, "sha256": ")" + kA + "\""), "",
        true},
       {"size differs", "size-mismatch", db(kGood + R"(, "size": 2)"), "error 2:48", true},
@@ -158,6 +170,10 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
        "warning 2:34"},
       {"hash sign", "file-query", db(R"("date": "2026-12-01", "file": "db#1/kyp-db-1.kydb")"),
        "warning 2:34"},
+      {"columns in characters, not bytes", "file-query",
+       db("\"version\": \"\u2014\u00e4\", \"date\": \"2026-12-01\", \"file\": "
+          "\"kyp-db-1.kydb?v=2\""),
+       "warning 2:51"},
       {"plain path", "file-query", db(kGood), ""},
       {"firmware named as a database", "file-pattern",
        "{\"firmware\": [\n  {\"date\": \"2026-12-01\", \"file\": \"fw/kyp-db-1.kydb\"}]}",
@@ -177,6 +193,7 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
   testing::tempDir root;
   std::filesystem::create_directories(root / "releases/db");
   testing::writeFile(root / "releases/db/kyp-db-1.kydb", "a");
+  testing::writeFile(root / "kyp-db-1.kydb", "a");  // outside what is published
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> want =
@@ -216,6 +233,63 @@ TEST(CheckIndex, ReleaseOrderHoldsForLongLists) {
   }
   EXPECT_EQ(placesOf(report, "release-order"),
             std::vector<std::string>{"warning " + std::to_string(line) + ":1"});
+}
+
+// The messages of one rule.
+std::vector<std::string> messagesOf(const checkReport& report, std::string_view rule) {
+  std::vector<std::string> out;
+  for (const finding& f : report.Findings) {
+    if (ruleOf(f.Rule).Name == rule) out.push_back(f.Message);
+  }
+  return out;
+}
+
+// A date out of the fixed forms is told of with a release that byte order
+// wrongly puts behind or ahead of it, and only where that release's date
+// differs from its own: the same day in two forms is no later date.
+TEST(CheckIndex, ADateOutOfFormNamesOnlyAReleaseOfAnotherDate) {
+  struct {
+    const char* name;
+    const char* fixed;  // the date of /database/0
+    const char* other;  // the date of /database/1, out of form
+    std::string how;
+  } cases[] = {
+      {"beats a later date", "2026-11-01", "2026-9-30",
+       "compared as bytes it beats \"2026-11-01\" (/database/0), a later date"},
+      {"loses to an earlier date", "2026-11-01", "01.12.2026",
+       "compared as bytes it loses to \"2026-11-01\" (/database/0), an earlier date"},
+      {"greater bytes, the same day", "2026-12-01", "2026-12-1", "byte order need not follow time"},
+      {"smaller bytes, the same day", "2026-12-01", "01.12.2026",
+       "byte order need not follow time"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const checkReport report = check("{\"database\": [{\"date\": \"" + std::string(c.fixed) +
+                                     "\", \"file\": \"kyp-db-1.kydb\"},\n  {\"date\": \"" +
+                                     c.other + "\", \"file\": \"kyp-db-2.kydb\"}]}");
+    const std::string head = "date \"" + std::string(c.other) +
+                             "\" is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: ";
+    EXPECT_EQ(messagesOf(report, "date-form"), std::vector<std::string>{head + c.how});
+  }
+}
+
+// -root looks for a listed file where an address would lead, dot segments
+// resolved and never above DIR/releases/, up to a "?" or "#".
+TEST(PathUnder, StaysUnderTheReleasesFolder) {
+  struct {
+    const char* file;
+    const char* want;
+  } cases[] = {
+      {"db/kyp-db-1.kydb", "/w/releases/db/kyp-db-1.kydb"},
+      {"../kyp-db-1.kydb", "/w/releases/kyp-db-1.kydb"},
+      {"db/../../../etc/passwd", "/w/releases/etc/passwd"},
+      {"/etc/passwd", "/w/releases/etc/passwd"},
+      {"a/b?x=/../../c#d", "/w/releases/a/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(pathUnder("/w", c.file), c.want);
+  }
 }
 
 // The rows above cover each rule; here a clean index has no finding at all,

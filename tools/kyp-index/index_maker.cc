@@ -76,24 +76,41 @@ error numberReleases(std::vector<bundleEntry>& entries) {
   return error();
 }
 
-}  // namespace
-
-result<std::vector<bundleEntry>> findBundles(const std::string& dir) {
+// The bundles of one folder into entries, and its subfolders into folders;
+// links to folders are not followed.
+error readFolder(const fs::path& folder, const std::string& top, std::vector<bundleEntry>& entries,
+                 std::vector<fs::path>& folders) {
   std::error_code ec;
-  fs::recursive_directory_iterator it(dir, ec);
-  if (ec) return errorf("read %s: %s", dir, ec.message());
-  std::vector<bundleEntry> entries;
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::directory_entry& item = *it;
-    const bundleKind* kind = kindOfName(item.path().filename().native());
     std::error_code statFailed;
+    if (item.is_directory(statFailed) && !item.is_symlink(statFailed)) {
+      folders.push_back(item.path());
+      continue;
+    }
+    const bundleKind* kind = kindOfName(item.path().filename().native());
     if (!kind || !item.is_regular_file(statFailed)) continue;
-    const std::string relative = item.path().lexically_relative(dir).generic_string();
+    const std::string relative = item.path().lexically_relative(top).generic_string();
     result<bundleEntry> entry = readEntry(item.path(), relative, *kind);
     if (!entry.ok()) return entry.err();
     entries.push_back(std::move(entry.value()));
   }
-  if (ec) return errorf("read %s: %s", dir, ec.message());
+  if (ec) return errorf("read %s: %s", folder.native(), describeErrno(ec.value()));
+  return error();
+}
+
+}  // namespace
+
+result<std::vector<bundleEntry>> findBundles(const std::string& dir) {
+  std::vector<bundleEntry> entries;
+  // A folder at a time, so that a folder that can't be read is named.
+  std::vector<fs::path> folders = {dir};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    if (error err = readFolder(folder, dir, entries, folders)) return err;
+  }
   if (error err = numberReleases(entries)) return err;
   return entries;
 }

@@ -24,8 +24,8 @@ struct bundleEntry {
 // named as local bundles are; links to folders are not followed), each list
 // in the order of its dates with the release numbers set. Fails, naming the
 // file, where a name is not UTF-8, holds a control character, "?" or "#", or
-// where two bundles of one kind would share a date; and where dir or a file
-// can't be read.
+// where two bundles of one kind would share a date; and where dir, a folder
+// in it or a file can't be read, naming that one.
 result<std::vector<bundleEntry>> findBundles(const std::string& dir);
 
 // The index text for the entries: stable key order and layout, newline at the end.

@@ -1,7 +1,10 @@
 #include "index_maker.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -90,6 +93,12 @@ TEST(MakeIndex, FailsNamingTheFile) {
       {"a control character",
        {"kyp-db-\x1b[2J.kydb"},
        "error: \"kyp-db-\\x1b[2J.kydb\": the name holds a control character"},
+      {"DEL",
+       {"kyp-db-\x7f.kydb"},
+       "error: \"kyp-db-\\x7f.kydb\": the name holds a control character"},
+      {"the last C1 control",
+       {"kyp-db-\xc2\x9f.kydb"},
+       "error: \"kyp-db-\\u009f.kydb\": the name holds a control character"},
       {"not UTF-8", {"kyp-fw-\xff.bin"}, "error: \"kyp-fw-\\xff.bin\": the name is not UTF-8"},
       {"a question mark",
        {"kyp-fw-1?.bin"},
@@ -116,7 +125,45 @@ TEST(MakeIndex, SameDateInTwoKindsIsFine) {
 
 TEST(MakeIndex, AMissingFolderFails) {
   tempDir dir;
-  EXPECT_EQ(make(dir / "none").rfind("error: read " + dir / "none" + ": ", 0), 0u);
+  EXPECT_EQ(make(dir / "none"), "error: read " + dir / "none" + ": no such file or directory");
+}
+
+// make(dir) run as an ordinary user, where the tests run as root, whom no
+// folder's mode keeps out.
+std::string makeAsOrdinaryUser(const std::string& dir) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(1);
+    const std::string text = make(dir);
+    ::_exit(::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child failed";
+}
+
+// A folder below the one given that can't be read is the one named.
+TEST(MakeIndex, AnUnreadableSubfolderIsNamed) {
+  tempDir dir;
+  std::filesystem::create_directories(dir / "db/locked");
+  writeFile(dir / "db/kyp-db-2026-12-01.kydb", "a");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "db").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "db/locked").c_str(), 0), 0);
+  EXPECT_EQ(makeAsOrdinaryUser(dir.path()),
+            "error: read " + dir / "db/locked" + ": permission denied");
+  ASSERT_EQ(::chmod((dir / "db/locked").c_str(), 0755), 0);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ TEST(ReadDate, TellsFormCalendarAndMoment) {
       {"2024-02-29", true, true, 1709164800},
       {"2026-13-01", true, false, std::nullopt},
       {"2026-12-01T24:00:00Z", true, false, std::nullopt},
+      {"2026-12-01T23:59:60Z", true, false, std::nullopt},
+      {"2026-12-01 23:59:60", false, false, std::nullopt},
+      {"2026-12-01 23:59:59", false, true, kDay + 86399},
+      {"1900-02-29", true, false, std::nullopt},
+      {"2100-02-29", true, false, std::nullopt},
+      {"29.02.2100", false, false, std::nullopt},
+      {"2000-02-29", true, true, 951782400},
       {"", false, false, std::nullopt},
       {"soon", false, false, std::nullopt},
   };

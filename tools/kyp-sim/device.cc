@@ -64,7 +64,7 @@ size_t device::takeData(std::string_view bytes, simClock::time_point now) {
   if (opts_.UnplugAfter >= 0) n = std::min(n, opts_.UnplugAfter - received_);
   if (n > 0 && received_ == 0) log_.add("data-begin");
   if (n > 0 && saved_.valid() && ::write(saved_.get(), bytes.data(), n) != n) {
-    fatalf("write %s: %w", savedPath_, systemError(errno));
+    fatalf("write %s: %s", savedPath_, describeErrno(errno));
   }
   received_ += n;
   if (received_ == expected_) {
@@ -114,7 +114,7 @@ void device::beginUpload(int64_t size, simClock::time_point now) {
   if (!opts_.SaveDir.empty()) {
     savedPath_ = joinPath(opts_.SaveDir, format("bundle-%d.bin", uploads_));
     saved_.reset(::open(savedPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!saved_.valid()) fatalf("open %s: %w", savedPath_, systemError(errno));
+    if (!saved_.valid()) fatalf("open %s: %s", savedPath_, describeErrno(errno));
   }
   answer("#KYPRDY", now);
   if (size == 0) finishUpload(now);

@@ -14,7 +14,7 @@ namespace kyp::sim {
 eventLog::eventLog(const std::string& path) {
   if (path.empty()) return;
   fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd_.valid()) fatalf("open %s: %w", path, systemError(errno));
+  if (!fd_.valid()) fatalf("open %s: %s", path, describeErrno(errno));
 }
 
 void eventLog::add(std::string_view event, std::string_view detail) {

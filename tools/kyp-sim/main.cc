@@ -28,7 +28,7 @@ void placeLink(const std::string& target, const std::string& link) {
   struct stat st {};
   if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
   if (::symlink(target.c_str(), link.c_str()) != 0) {
-    kyp::fatalf("symlink %s: %w", link, kyp::systemError(errno));
+    kyp::fatalf("symlink %s: %s", link, kyp::describeErrno(errno));
   }
 }
 

@@ -29,7 +29,7 @@ unique_fd stopSignals() {
   ::sigemptyset(&set);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&set, sig);
   unique_fd fd(::signalfd(-1, &set, SFD_CLOEXEC));
-  if (!fd.valid()) fatalf("signalfd: %w", systemError(errno));
+  if (!fd.valid()) fatalf("signalfd: %s", describeErrno(errno));
   return fd;
 }
 
@@ -37,7 +37,7 @@ unique_fd stopSignals() {
 unique_fd watchOpens(const std::string& path) {
   unique_fd fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
   if (!fd.valid() || ::inotify_add_watch(fd.get(), path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-    fatalf("inotify %s: %w", path, systemError(errno));
+    fatalf("inotify %s: %s", path, describeErrno(errno));
   }
   return fd;
 }
@@ -128,7 +128,7 @@ void serve(pty& port, device& dev, const simOptions& options, eventLog& log) {
         {signals.get(), POLLIN, 0}, {opens.get(), POLLIN, 0}, {port.master(), masterEvents, 0}};
     const struct timespec timeout = wake ? until(now, *wake) : timespec{};
     if (::ppoll(fds, 3, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
-      fatalf("poll: %w", systemError(errno));
+      fatalf("poll: %s", describeErrno(errno));
     }
     // Opens first, so that a host that came and went before the stop is on record.
     if (fds[1].revents & POLLIN) logOpens(opens.get(), log);

@@ -43,7 +43,7 @@ unique_fd stopSignals() {
   ::sigemptyset(&set);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, sig);
   unique_fd fd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
-  if (!fd.valid()) fatalf("signalfd: %w", systemError(errno));
+  if (!fd.valid()) fatalf("signalfd: %s", describeErrno(errno));
   return fd;
 }
 
