@@ -294,6 +294,44 @@ TEST_F(Station, RefusesADownloadThatTheIndexContradicts) {
   }
 }
 
+// What no file could fit, a negative size or a digest that is not 64 hex
+// digits, is no check: the downloads are taken as they come.
+TEST_F(Station, PassesOverChecksThatNoFileCouldFit) {
+  fs::create_directories(work_ / "www/releases");
+  writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
+  writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
+  writeFile(work_ / "www/releases/releases.json",
+            R"({"database": [{"date": "2", "file": "kyp-db-2.kydb", "size": -1, "sha256": "abc"}],
+                "firmware": [{"date": "2", "file": "kyp-fw-2.bin", "sha256": ")" +
+                std::string(64, 'g') + R"("}]})");
+  nginxServer server(work_ / "www");
+  const processResult r = station({"-dir", work_ / "nowhere", "-url", server.url(), "-once"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("every device gets:\n  hazard database: kyp-db-2.kydb (2, 19 KB)\n"
+                       "  firmware: kyp-fw-2.bin (2, 8 KB)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// A log folder that can't be made ends the station before any device is
+// touched, and the scratch directory goes with what was downloaded into it.
+TEST_F(Station, ALogFolderThatCantBeMadeLeavesNoScratchDirectory) {
+  fs::create_directories(work_ / "www/releases");
+  writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
+  writeFile(work_ / "www/releases/releases.json",
+            R"({"database": [{"date": "2", "file": "kyp-db-2.kydb"}]})");
+  writeFile(work_ / "file", "x");
+  nginxServer server(work_ / "www");
+  const processResult r = station(
+      {"-dir", work_ / "nowhere", "-url", server.url(), "-log", work_ / "file/logs", "-once"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: log: mkdir " + (work_ / "file/logs") + ": not a directory\n");
+  for (const auto& e : fs::directory_iterator(work_.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("kyp-update", 0), std::string::npos);
+  }
+}
+
 // SIGINT in the middle of the transfers: once, the bundles on the wire finish,
 // no further bundle is begun, and the summary closes the run; twice, the
 // transfers are cut off and the process ends by the signal. Either way every

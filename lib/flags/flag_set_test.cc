@@ -124,6 +124,10 @@ TEST(ParseFlags, FollowsTheGrammar) {
        ignored,
        {"-count", "+1"},
        "bad value arg=-count name=count value=+1 kind=count"},
+      {"count with a unit",
+       ignored,
+       {"-count=5s"},
+       "bad value arg=-count=5s name=count value=5s kind=count"},
       {"bad switch", ignored, {"-on=yes"}, "bad value arg=-on=yes name=on value=yes kind=switch"},
       {"a setter refuses",
        ignored,
@@ -168,6 +172,43 @@ TEST(ParseFlags, FollowsTheGrammar) {
                               .Usage = sampleUsage,
                               .HelpOnStandardOutput = false};
     EXPECT_EQ(outcome(parseFlags(set, sample{}, "prog", c.args)), c.want);
+  }
+}
+
+// A switch takes these spellings of true and false and no other, whatever it
+// was before.
+TEST(ParseFlags, ASwitchTakesEachSpellingOfTrueAndFalse) {
+  const flagSet<sample> set{.Flags = kSampleFlags,
+                            .Operands = operands::ignored,
+                            .Message = everyPiece,
+                            .Usage = sampleUsage,
+                            .HelpOnStandardOutput = false};
+  struct {
+    std::string value;
+    std::string want;
+  } cases[] = {
+      {"1", "on"},          {"t", "on"},         {"T", "on"},        {"true", "on"},
+      {"TRUE", "on"},       {"True", "on"},      {"0", "off"},       {"f", "off"},
+      {"F", "off"},         {"false", "off"},    {"FALSE", "off"},   {"False", "off"},
+      {"", "refused"},      {"tRUE", "refused"}, {"yes", "refused"}, {"2", "refused"},
+      {"true ", "refused"},
+  };
+  for (const auto& c : cases) {
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE("-on=" + c.value + (before ? " after on" : " after off"));
+      sample start;
+      start.On = before;
+      const std::string arg = "-on=" + c.value;
+      const std::string_view args[] = {arg};
+      const commandLine<sample> line = parseFlags(set, start, "prog", args);
+      if (c.want == "refused") {
+        EXPECT_EQ(outcome(line),
+                  format("bad value arg=%s name=on value=%s kind=switch", arg, c.value));
+      } else {
+        EXPECT_EQ(line.ExitStatus, -1);
+        EXPECT_EQ(line.Opts.On, c.want == "on");
+      }
+    }
   }
 }
 

@@ -155,6 +155,8 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
       {"lower case", "key-case", db(kGood), ""},
       {"misspelt key", "unknown-key", db(kGood + R"(, "fiel": "x")"), "warning 2:68"},
       {"the checkers' keys", "unknown-key", db(kGood + R"(, "size": 1, "sha256": "x")"), ""},
+      {"the checkers' keys count as written", "unknown-key", db(kGood + R"(, "SIZE": 1)"),
+       "warning 2:68"},
       {"field twice", "duplicate-field", db(kGood + R"(, "DATE": "2026-11-01")"), "warning 2:68"},
       {"list twice", "duplicate-field", "{\"firmware\": [],\n \"firmware\": null}", "warning 2:2"},
       {"fields once", "duplicate-field", db(kGood), ""},

@@ -65,6 +65,9 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
       {"two files", {"check", "a", "b"}, "check takes one FILE, not \"b\""},
       {"make without a folder", {"make"}, "make takes one folder: kyp-index make DIR"},
       {"make with an option", {"make", "d", "-json"}, "make takes no options"},
+      {"make with -strict", {"make", "-strict", "d"}, "make takes no options"},
+      {"make with -root", {"make", "d", "-root=r"}, "make takes no options"},
+      {"make with -url", {"make", "-url", "u", "d"}, "make takes no options"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,8 +75,12 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
     EXPECT_EQ(line.ExitStatus, 2);
     EXPECT_EQ(line.ErrText, "kyp-index: " + c.message + "\n" + indexUsage());
   }
-  for (const std::vector<std::string_view>& args :
-       {std::vector<std::string_view>{"check", "-h"}, {"-help"}, {"make", "d", "--help"}}) {
+  for (const std::vector<std::string_view>& args : {std::vector<std::string_view>{"check", "-h"},
+                                                    {"-h"},
+                                                    {"-help"},
+                                                    {"--h"},
+                                                    {"--help"},
+                                                    {"make", "d", "--help"}}) {
     const indexCommandLine help = parseIndexArguments(args);
     EXPECT_EQ(help.ExitStatus, 0);
     EXPECT_EQ(help.OutText, indexUsage());

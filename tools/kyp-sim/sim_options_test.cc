@@ -56,6 +56,7 @@ TEST(SimOptions, ValuesAndMessages) {
       {"header 0", {"-unplug", "header:0"}, 2, "kyp-sim: bad value \"header:0\" for -unplug"},
       {"endless 0", {"-endless", "0"}, 2, "kyp-sim: bad value \"0\" for -endless"},
       {"empty link", {"-link", ""}, 2, "kyp-sim: bad value \"\" for -link"},
+      {"empty slot", {"-slot="}, 2, "kyp-sim: bad value \"\" for -slot"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

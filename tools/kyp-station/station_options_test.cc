@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
+#include "build_config.h"
 
 namespace kyp {
 namespace {
@@ -85,6 +86,12 @@ TEST(StationOptions, UsageListing) {
             std::string::npos);
   EXPECT_NE(usage.find("\n  -jobs int\n    \tdevices updated at once (default: no limit)\n"),
             std::string::npos);
+  EXPECT_TRUE(usage.ends_with("\n  -url string\n    \tupdate server (default \"" +
+                              std::string(kDefaultBaseUrl) +
+                              "\")\n  -wait int\n    \twith -once, "
+                              "seconds to wait for a first device\n"))
+      << usage;
+  EXPECT_EQ(parseStationArguments("kyp-station", {}).Opts.Url, kDefaultBaseUrl);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ TEST(VerifyFile, ComparesWithWhatTheIndexStates) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(verifyFile(dir / "f", "kyp-fw-1.bin", c.check).text(), c.error);
   }
+  EXPECT_EQ(verifyFile(dir / "f", "kyp\x1b[2J\x9b.bin", {4, ""}).text(),
+            "kyp\\x1b[2J\\x9b.bin: size 3, the index says 4");
 }
 
 }  // namespace
