@@ -1,9 +1,13 @@
 #include "cleanup/interrupts.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +21,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Deeper than anything this program makes; a tree beyond it is left in part.
 constexpr int kMaxDepth = 16;
 
-// What the handler undoes. Entries change with the signals held back and the
-// lock taken, so neither the handler nor another thread sees half of one.
+// What the undo goes over. Entries change with the lock taken, so neither the
+// undo nor another thread sees half of one.
 constexpr int kMaxTerminals = 1024;
 constexpr int kMaxDirectories = 16;
 struct terminal {
@@ -28,21 +32,21 @@ struct terminal {
 terminal terminals[kMaxTerminals];
 char directories[kMaxDirectories][PATH_MAX];
 std::mutex registrations;
+// Taken before the table's lock by the undo, which never lets go, and by the
+// steps that it must not find half done (interruptsHeld), and by the exit.
+std::mutex undoGate;
+// Where the first signal is told, once; -1 where it ends the process.
+std::atomic<int> firstNotice{-1};
 
-sigset_t interruptSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kSignals) sigaddset(&set, sig);
-  return set;
-}
-
-// What undoing a terminal is, on the signal path and at its normal end alike.
+// What undoing a terminal is, on the signal path and at its normal end alike;
+// the normal end also closes it.
 void giveBack(int fd, const termios& settings) {
   (void)::tcsetattr(fd, TCSANOW, &settings);
   (void)::ioctl(fd, TIOCNXCL);
-  (void)::close(fd);
 }
 
+// Other threads may still be writing to them: closed, a descriptor could be
+// reused for another file before the process ends.
 void giveBackTerminals() {
   for (const terminal& t : terminals) {
     if (t.Fd >= 0) giveBack(t.Fd, t.Settings);
@@ -82,17 +86,25 @@ void removeContents(int dirFd, int depth) {
   }
 }
 
+// Another thread may be writing a file into it meanwhile; a few more rounds
+// take what it made in between.
 void removeDirectory(const char* directory) {
   if (directory[0] == '\0') return;
-  const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  removeContents(fd, 0);
-  (void)::close(fd);
-  (void)::rmdir(directory);
+  for (int round = 0; round < 4; ++round) {
+    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    removeContents(fd, 0);
+    (void)::close(fd);
+    if (::rmdir(directory) == 0 || errno != ENOTEMPTY) return;
+  }
 }
 
-// With all three signals held back, so no second one breaks in.
-[[noreturn]] void undoAndEnd(int sig) {
+// Runs in the signal thread, where the three signals are blocked: the one
+// raised again waits until it is let through on its own.
+[[noreturn]] void undoAllAndEnd(int sig) {
+  // Never let go: the process ends here, and no registration may change meanwhile.
+  undoGate.lock();
+  registrations.lock();
   giveBackTerminals();
   for (const char* dir : directories) removeDirectory(dir);
   struct sigaction fallback {};
@@ -106,26 +118,45 @@ void removeDirectory(const char* directory) {
   ::_exit(128 + sig);  // not reached: the signal's default action ends the process
 }
 
-// Runs with all three signals held back (sa_mask).
-void onInterrupt(int sig) {
-  undoAndEnd(sig);
+[[noreturn]] void takeSignals(sigset_t taken) {
+  for (;;) {
+    int sig = 0;
+    if (::sigwait(&taken, &sig) != 0) continue;
+    const int notice = firstNotice.exchange(-1);
+    if (notice < 0) undoAllAndEnd(sig);
+    (void)!::write(notice, "!", 1);
+  }
+}
+
+// A normal end waits for an undo under way, which then ends the process by
+// its signal; past this point a signal no longer undoes anything.
+void holdUndoAtExit() {
+  undoGate.lock();
 }
 
 }  // namespace
 
 void cleanUpOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  action.sa_mask = interruptSignals();
+  sigset_t taken;
+  sigemptyset(&taken);
   for (int sig : kSignals) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    (void)::sigaction(sig, &action, nullptr);
+    sigaddset(&taken, sig);
   }
+  (void)::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+  (void)std::atexit(holdUndoAtExit);
+  std::thread(takeSignals, taken).detach();
+}
+
+int firstInterruptNotice() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  firstNotice.store(ends[1]);
+  return ends[0];
 }
 
 void giveBackOnInterrupt(int fd, const termios& saved) {
-  const interruptsHeld held;
   const std::lock_guard lock(registrations);
   terminal* free = nullptr;
   for (terminal& t : terminals) {
@@ -138,7 +169,6 @@ void giveBackOnInterrupt(int fd, const termios& saved) {
 }
 
 void removeOnInterrupt(const std::string& dir) {
-  const interruptsHeld held;
   const std::lock_guard lock(registrations);
   if (dir.size() >= PATH_MAX) return;
   for (char* entry : directories) {
@@ -149,16 +179,15 @@ void removeOnInterrupt(const std::string& dir) {
 }
 
 void giveBackTerminal(int fd, const termios& saved) {
-  const interruptsHeld held;
   const std::lock_guard lock(registrations);
   for (terminal& t : terminals) {
     if (t.Fd == fd) t.Fd = -1;
   }
   giveBack(fd, saved);
+  (void)::close(fd);
 }
 
 void removeDirectoryNow(const std::string& dir) {
-  const interruptsHeld held;
   const std::lock_guard lock(registrations);
   for (char* entry : directories) {
     if (dir == entry) entry[0] = '\0';
@@ -167,27 +196,18 @@ void removeDirectoryNow(const std::string& dir) {
 }
 
 void forgetDirectory(const std::string& dir) {
-  const interruptsHeld held;
   const std::lock_guard lock(registrations);
   for (char* entry : directories) {
     if (dir == entry) entry[0] = '\0';
   }
 }
 
-void undoAllAndEnd(int sig) {
-  const interruptsHeld held;
-  // Never let go: the process ends here, and no registration may change meanwhile.
-  registrations.lock();
-  undoAndEnd(sig);
-}
-
 interruptsHeld::interruptsHeld() {
-  const sigset_t set = interruptSignals();
-  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  undoGate.lock();
 }
 
 interruptsHeld::~interruptsHeld() {
-  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  undoGate.unlock();
 }
 
 }  // namespace kyp

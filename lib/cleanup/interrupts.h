@@ -1,17 +1,27 @@
 #pragma once
 
-#include <csignal>
 #include <string>
 
 #include <termios.h>
 
 namespace kyp {
 
-// On SIGINT, SIGTERM or SIGHUP the process gives back the terminal and removes
-// the directory registered below, and then ends as killed by that same signal,
-// so that its parent sees the signal. A signal that was ignored when the
-// process started (as under nohup) stays ignored. Call once, at start.
+// On SIGINT, SIGTERM or SIGHUP the process gives back the terminals and removes
+// the directories registered below, and then ends as killed by that same
+// signal, so that its parent sees the signal. A signal that was ignored when
+// the process started (as under nohup) stays ignored.
+//
+// Call once, at start, before any other thread: the signals are blocked in
+// the calling thread, and so in every thread started after, and taken by one
+// thread of their own, which runs the undo under the table's lock while the
+// other threads carry on. A normal exit and the undo exclude each other.
 void cleanUpOnInterrupt();
+
+// For a program that stops gently on the first signal: from this call on the
+// first SIGINT, SIGTERM or SIGHUP only makes the returned descriptor readable
+// (it then holds one byte); a later one is undone and ends the process as
+// above. Call once; -1 where no descriptor can be had.
+int firstInterruptNotice();
 
 // What an interrupt undoes is kept in one table, registered by whoever opens
 // or makes it and forgotten at its normal end; the signal path and
@@ -19,7 +29,8 @@ void cleanUpOnInterrupt();
 // from several threads at once.
 
 // A terminal that an interrupt gives back: its saved line settings are
-// written back, its exclusive use is given up and fd is closed (which also
+// written back and its exclusive use is given up. fd stays open, as another
+// thread may still be writing to it; the process's end closes it (which also
 // drops a lock held on it). A later call for the same fd replaces the earlier.
 // Up to 1024 at once; beyond that a terminal is not registered.
 void giveBackOnInterrupt(int fd, const termios& saved);
@@ -36,24 +47,16 @@ void forgetDirectory(const std::string& dir);
 // and removes it with everything in it (16 levels deep), failures ignored.
 void removeDirectoryNow(const std::string& dir);
 
-// For a program that takes its signals itself (with signalfd) rather than
-// through cleanUpOnInterrupt: gives back every registered terminal, removes
-// every registered directory, and ends the process as killed by sig.
-[[noreturn]] void undoAllAndEnd(int sig);
-
-// Holds the three signals back in the calling thread while it lives, for
-// steps that an interrupt must not find half done; a signal that comes
-// meanwhile is acted on after. The handler may run in another thread: a
-// program with threads takes its signals itself (undoAllAndEnd).
+// Holds back the undo of an interrupt while it lives, for steps that it must
+// not find half done (a directory made but not yet registered, a terminal's
+// settings being changed); a signal that comes meanwhile is acted on after.
+// Not to be nested, nor to end the process within.
 class interruptsHeld {
  public:
   interruptsHeld();
   ~interruptsHeld();
   interruptsHeld(const interruptsHeld&) = delete;
   interruptsHeld& operator=(const interruptsHeld&) = delete;
-
- private:
-  sigset_t saved_;
 };
 
 }  // namespace kyp

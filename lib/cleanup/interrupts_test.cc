@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,13 @@ namespace kyp {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sends sig to the whole process, as kill(1) would, and waits for the thread
+// that takes it to end the process.
+[[noreturn]] void interruptAndWait(int sig) {
+  ::kill(::getpid(), sig);
+  for (;;) ::pause();
+}
 
 // A tree with more entries than one read of a directory gives, and
 // directories within directories.
@@ -36,7 +44,7 @@ TEST(InterruptDeathTest, RemovesTheDirectoryAndEndsByTheSignal) {
       {
         cleanUpOnInterrupt();
         removeOnInterrupt(scratch);
-        ::raise(SIGTERM);
+        interruptAndWait(SIGTERM);
       },
       ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_FALSE(fs::exists(scratch));
@@ -53,9 +61,9 @@ TEST(InterruptDeathTest, IgnoredSignalsAndForgottenDirectoriesStay) {
         ::signal(SIGHUP, SIG_IGN);
         cleanUpOnInterrupt();
         removeOnInterrupt(scratch);
-        ::raise(SIGHUP);
+        ::kill(::getpid(), SIGHUP);
         forgetDirectory(scratch);
-        ::raise(SIGINT);
+        interruptAndWait(SIGINT);
       },
       ::testing::KilledBySignal(SIGINT), "");
   EXPECT_TRUE(fs::exists(scratch + "/sub/deeper/b"));
@@ -91,7 +99,7 @@ TEST(InterruptDeathTest, GivesBackEveryTerminal) {
             giveBackTerminal(fd, other);
           }
         }
-        ::raise(SIGINT);
+        interruptAndWait(SIGINT);
       },
       ::testing::KilledBySignal(SIGINT), "");
   for (int i = 0; i < kCount; ++i) {
@@ -102,6 +110,32 @@ TEST(InterruptDeathTest, GivesBackEveryTerminal) {
     ::close(master[i]);
     ::close(device[i]);
   }
+}
+
+// Whether the notice's byte came, waited for.
+bool told(int notice) {
+  pollfd p{notice, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&p, 1, -1) == 1 && ::read(notice, &byte, 1) == 1;
+}
+
+// A program that asked to be told of the first signal is told and carries on;
+// the second undoes and ends the process by its signal.
+TEST(InterruptDeathTest, TellsTheFirstSignalAndEndsByTheSecond) {
+  testing::tempDir dir;
+  const std::string scratch = dir / "kyp-update4";
+  makeTree(scratch);
+  EXPECT_EXIT(
+      {
+        cleanUpOnInterrupt();
+        removeOnInterrupt(scratch);
+        const int notice = firstInterruptNotice();
+        ::kill(::getpid(), SIGTERM);
+        if (!told(notice) || !fs::exists(scratch)) ::_exit(2);
+        interruptAndWait(SIGHUP);
+      },
+      ::testing::KilledBySignal(SIGHUP), "");
+  EXPECT_FALSE(fs::exists(scratch));
 }
 
 // The normal end of a directory is the interrupt's removal: the whole tree goes.

@@ -1,6 +1,8 @@
 #pragma once
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -28,6 +30,15 @@ enum class jsonToken : uint8_t {
 // Containers may nest this deep; the value at the top counts as the first level.
 inline constexpr int kJsonMaxDepth = 10000;
 
+// How a scanner finds the end of a run of plain string bytes: eight bytes at a
+// time, which every build can do, or sixteen with SSE2 where the target has it.
+enum class jsonRunScan : uint8_t { plain, sse2 };
+#if defined(__SSE2__)
+inline constexpr jsonRunScan kJsonRunScan = jsonRunScan::sse2;
+#else
+inline constexpr jsonRunScan kJsonRunScan = jsonRunScan::plain;
+#endif
+
 // An incremental JSON scanner: it is fed the text piece by piece, checks its
 // syntax as RFC 8259 has it, and reports what it reads to a handler as it goes,
 // keeping nothing of the text itself. Pieces may be cut anywhere and need not
@@ -53,7 +64,10 @@ inline constexpr int kJsonMaxDepth = 10000;
 // Syntax errors read as "invalid character 'x' <where>", naming the byte at
 // which the text stopped being JSON; opening a container deeper than
 // kJsonMaxDepth is "invalid character '[' exceeded max depth" at its bracket.
-template <class Handler>
+//
+// runScan picks how plain string bytes are passed over; both ways read the
+// same, and the default is the fastest that the target has.
+template <class Handler, jsonRunScan runScan = kJsonRunScan>
 class jsonScanner {
  public:
   explicit jsonScanner(Handler& handler) : handler_(handler) {}
@@ -286,20 +300,24 @@ class jsonScanner {
 
   // The first byte in [p, e) that ends a run of plain string bytes: '"', '\\'
   // or a control character; e where there is none. Sixteen bytes at a time
-  // with SSE2, which every x86-64 has; the rest eight at a time, where a
-  // byte's high bit flags it in each test and the lowest flag is always a
-  // true one.
+  // with SSE2; the rest eight at a time, where a byte's high bit flags it in
+  // each test and the lowest flag is always a true one (on a big-endian target
+  // the block that holds it is left to the byte loop).
   static const char* plainRunEnd(const char* p, const char* e) {
-    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
-    for (; e - p >= 16; p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      // min(v, 0x1F) == v only for the bytes 0x00-0x1F.
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                       _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-      if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
+#if defined(__SSE2__)
+    if constexpr (runScan == jsonRunScan::sse2) {
+      const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+      const __m128i control = _mm_set1_epi8(0x1F);
+      for (; e - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // min(v, 0x1F) == v only for the bytes 0x00-0x1F.
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
+      }
     }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
     for (; e - p >= 8; p += 8) {
       uint64_t v;

@@ -45,9 +45,10 @@ class recorder {
 
 // What scanning text reports, fed in pieces of n bytes; and after it "!" and
 // the error, or "+" and the bytes left unread after the value.
+template <jsonRunScan runScan>
 std::string scan(const std::string& text, size_t n) {
   recorder r;
-  jsonScanner<recorder> scanner(r);
+  jsonScanner<recorder, runScan> scanner(r);
   size_t at = 0;
   error err;
   for (; at < text.size() && !scanner.done() && !err; at += n) {
@@ -59,16 +60,31 @@ std::string scan(const std::string& text, size_t n) {
 }
 
 // The same, and the same in pieces of every size up to 7: all must agree.
+template <jsonRunScan runScan>
 std::string scan(const std::string& text) {
-  std::string whole = scan(text, text.size() + 1);
+  std::string whole = scan<runScan>(text, text.size() + 1);
   for (size_t n = 1; n < 8; ++n) {
-    const std::string cut = scan(text, n);
+    const std::string cut = scan<runScan>(text, n);
     if (cut != whole) return "pieces of " + std::to_string(n) + " give " + cut + " not " + whole;
   }
   return whole;
 }
 
-TEST(JsonScanner, ReportsTokensWithTheirOffsets) {
+// Every test runs on both ways of passing over plain string bytes; a build
+// without SSE2 takes the plain one for both.
+template <class way>
+class JsonScanner : public ::testing::Test {
+ protected:
+  static std::string scan(const std::string& text) { return kyp::scan<way::value>(text); }
+  static std::string scan(const std::string& text, size_t n) {
+    return kyp::scan<way::value>(text, n);
+  }
+};
+using runScans = ::testing::Types<std::integral_constant<jsonRunScan, jsonRunScan::plain>,
+                                  std::integral_constant<jsonRunScan, jsonRunScan::sse2>>;
+TYPED_TEST_SUITE(JsonScanner, runScans);
+
+TYPED_TEST(JsonScanner, ReportsTokensWithTheirOffsets) {
   struct {
     const char* name;
     std::string text;
@@ -92,11 +108,11 @@ TEST(JsonScanner, ReportsTokensWithTheirOffsets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(scan(c.text), c.want);
+    EXPECT_EQ(this->scan(c.text), c.want);
   }
 }
 
-TEST(JsonScanner, NamesWhereTheTextStoppedBeingJson) {
+TYPED_TEST(JsonScanner, NamesWhereTheTextStoppedBeingJson) {
   struct {
     std::string text;
     std::string want;
@@ -131,7 +147,7 @@ TEST(JsonScanner, NamesWhereTheTextStoppedBeingJson) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string got = scan(c.text);
+    const std::string got = this->scan(c.text);
     EXPECT_EQ(got.substr(got.find('!') + 1), c.want) << got;
   }
 }
@@ -139,9 +155,9 @@ TEST(JsonScanner, NamesWhereTheTextStoppedBeingJson) {
 // Containers nest up to 10,000 deep, the top one counting; the bracket that
 // opens the next level fails at once, whatever follows it and whether or not
 // the handler skips the containers.
-TEST(JsonScanner, RefusesTheLevelPastTheDepthLimit) {
+TYPED_TEST(JsonScanner, RefusesTheLevelPastTheDepthLimit) {
   const std::string deepest = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
-  const std::string read = scan(deepest, 4096);
+  const std::string read = this->scan(deepest, 4096);
   EXPECT_EQ(read.substr(read.rfind(' ')), " +0");
   struct {
     const char* name;
@@ -154,8 +170,39 @@ TEST(JsonScanner, RefusesTheLevelPastTheDepthLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string got = scan(c.text, 4096);
+    const std::string got = this->scan(c.text, 4096);
     EXPECT_EQ(got.substr(got.find('!') + 1), "invalid character " + c.want + " exceeded max depth");
+  }
+}
+
+// A string's plain run ends at its first quote, backslash or control
+// character, wherever that falls in the blocks of sixteen and eight bytes; the
+// bytes next to those in value pass, as do bytes with the high bit set.
+TYPED_TEST(JsonScanner, EndsAPlainRunAtTheFirstByteThatEndsIt) {
+  const std::string nearMisses = " !#[]\x7f\x80\xff";
+  struct {
+    const char* name;
+    std::string end;    // written after the plain bytes
+    std::string read;   // what the string's text goes on with
+    std::string error;  // the scan's error, where there is one
+  } cases[] = {
+      {"a quote", "\"", "", ""},
+      {"a backslash", "\\n\"", "\n", ""},
+      {"the last control character", "\x1f\"", "", "invalid character '\\x1f' in string literal"},
+      {"a NUL", std::string(1, '\0') + "\"", "", "invalid character '\\x00' in string literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t length = 0; length < 40; ++length) {
+      SCOPED_TRACE(length);
+      std::string plain;
+      for (size_t i = 0; i < length; ++i) plain += nearMisses[i % nearMisses.size()];
+      const std::string text = "\"" + plain + c.end + std::string(20, ' ');
+      const std::string ended = std::to_string(1 + length + c.end.size());
+      EXPECT_EQ(
+          this->scan(text, text.size()),
+          c.error.empty() ? "str@0=" + plain + c.read + "/" + ended + " +20" : "str@0 !" + c.error);
+    }
   }
 }
 

@@ -77,6 +77,9 @@ error lockExclusively(int fd) {
 }  // namespace
 
 result<serialPort> serialPort::open(const std::string& path, portCalls& calls) {
+  // An interrupt's undo, which runs in a thread of its own, waits until the
+  // settings and the exclusive flag are set, so that it puts them back last.
+  const interruptsHeld held;
   unique_fd device(calls.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!device.valid()) return openError(errno);
   if (error err = lockExclusively(device.get())) return err;

@@ -2,9 +2,7 @@
 // as it arrives, side by side.
 
 #include <cerrno>
-#include <csignal>
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,15 +57,6 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
   return std::move(bundles.value());
 }
 
-// From here on the station takes its signals itself, in its loop; every
-// thread it starts inherits the mask.
-void holdStopSignals() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, sig);
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +84,6 @@ int main(int argc, char** argv) {
     scratch.removeNow();
     kyp::fatalf("log: mkdir %s: %s", opts.Log, kyp::describeErrno(errno));
   }
-  holdStopSignals();
   std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()
                                                                      : kyp::plainView();

@@ -2,14 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <map>
 #include <set>
 #include <thread>
 
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "base/console.h"
@@ -38,12 +36,11 @@ struct slotState {
   phase Phase = phase::idle;
 };
 
+// The first stop signal is told here; a later one ends the process where it
+// is taken (cleanup/interrupts.h).
 unique_fd stopSignals() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, sig);
-  unique_fd fd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
-  if (!fd.valid()) fatalf("signalfd: %s", describeErrno(errno));
+  unique_fd fd(firstInterruptNotice());
+  if (!fd.valid()) fatalf("pipe: %s", describeErrno(errno));
   return fd;
 }
 
@@ -77,14 +74,13 @@ class station {
     return anyDevice_ || elapsed >= std::chrono::seconds(opts_.Wait);
   }
 
-  // Sleeps until the next scan, or until a signal comes: the first stops the
-  // taking of new devices, a second aborts what is on the wire.
+  // Sleeps until the next scan, or until the first signal comes, which stops
+  // the taking of new devices.
   void awaitSignal(int fd) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(kScanEvery.count())) <= 0) return;
-    signalfd_siginfo info{};
-    if (::read(fd, &info, sizeof info) != sizeof info) return;
-    if (stopping_) undoAllAndEnd(static_cast<int>(info.ssi_signo));
+    char told = 0;
+    if (::read(fd, &told, 1) != 1) return;
     stopping_ = true;
     for (const std::string& slot : queue_) slots_[slot].Phase = phase::idle;
     queue_.clear();
