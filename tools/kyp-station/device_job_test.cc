@@ -40,6 +40,7 @@ class jobRun {
         if (e.Event == eventKind::progress) continue;
         Steps.push_back(e.Kind.empty() ? eventName(e.Event) : eventName(e.Event) + (" " + e.Kind));
         if (e.Event == eventKind::failed) Error = e.Error;
+        if (e.Event == eventKind::sending) Sending = e.File + " " + std::to_string(e.Size);
         if (e.Event == kind) return true;
       }
     }
@@ -50,6 +51,7 @@ class jobRun {
 
   std::vector<std::string> Steps;
   std::string Error;
+  std::string Sending;  // the file and size of the last "sending"
 
  private:
   slotDevice device_;
@@ -93,6 +95,7 @@ TEST_F(DeviceJob, SaysSendingOnceThePortIsOpen) {
   EXPECT_EQ(taken.Steps,
             (std::vector<std::string>{"sending hazard database", "accepted hazard database",
                                       "restarting", "done"}));
+  EXPECT_EQ(taken.Sending, "kyp-db-1.kydb 5000");
 }
 
 // A stop during the pause for the device's restart ends the pause there and
