@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -10,8 +12,14 @@ namespace kyp {
 namespace {
 
 std::string utf8(char32_t cp) {
-  // Only the two-byte forms are needed here.
-  return {static_cast<char>(0xc0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3f))};
+  if (cp < 0x800)
+    return {static_cast<char>(0xc0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3f))};
+  std::string tail = {static_cast<char>(0x80 | ((cp >> 6) & 0x3f)),
+                      static_cast<char>(0x80 | (cp & 0x3f))};
+  if (cp < 0x10000) return static_cast<char>(0xe0 | (cp >> 12)) + tail;
+  return std::string{static_cast<char>(0xf0 | (cp >> 18)),
+                     static_cast<char>(0x80 | ((cp >> 12) & 0x3f))} +
+         tail;
 }
 
 // Every control character is written as %q writes it, minus the quotes; every
@@ -94,6 +102,42 @@ TEST(ControlEscaped, EscapesInvisibleAndReorderingCharacters) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(controlEscaped(c.in), c.want);
     EXPECT_EQ(quote(c.in), "\"" + c.want + "\"");
+  }
+}
+
+// Every range of characters that don't print as themselves, each bound of it
+// escaped and each neighbour just outside it printed as itself: a bound moved
+// by one lets an invisible character through, or hides one that prints.
+TEST(ControlEscaped, EscapesEachNonPrintingRangeToItsBounds) {
+  struct range {
+    char32_t first, last;
+  };
+  std::vector<range> hidden = {
+      {0x80, 0xa0},        {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},
+      {0x6dd, 0x6dd},      {0x70f, 0x70f},     {0x890, 0x891},     {0x8e2, 0x8e2},
+      {0x1680, 0x1680},    {0x180e, 0x180e},   {0x2000, 0x200f},   {0x2028, 0x202f},
+      {0x205f, 0x206f},    {0x3000, 0x3000},   {0xe000, 0xf8ff},   {0xfdd0, 0xfdef},
+      {0xfeff, 0xfeff},    {0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
+      {0x13430, 0x1343f},  {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0000, 0xe007f},
+      {0xf0000, 0x10ffff},
+  };
+  for (char32_t plane = 0; plane <= 0x10; ++plane)
+    hidden.push_back({plane << 16 | 0xfffe, plane << 16 | 0xffff});  // the noncharacters
+  const auto isHidden = [&](char32_t cp) {
+    for (const range& r : hidden) {
+      if (cp >= r.first && cp <= r.last) return true;
+    }
+    return false;
+  };
+  for (const range& r : hidden) {
+    for (const char32_t cp : {char32_t(r.first - 1), r.first, r.last, char32_t(r.last + 1)}) {
+      if (cp < 0x80 || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) continue;
+      char code[16];
+      std::snprintf(code, sizeof code, cp > 0xffff ? "\\U%08x" : "\\u%04x",
+                    static_cast<unsigned>(cp));
+      SCOPED_TRACE(code);
+      EXPECT_EQ(controlEscaped(utf8(cp)), isHidden(cp) ? code : utf8(cp));
+    }
   }
 }
 

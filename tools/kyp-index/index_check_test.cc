@@ -275,6 +275,22 @@ TEST(CheckIndex, ADateOutOfFormNamesOnlyAReleaseOfAnotherDate) {
   }
 }
 
+// Dates out of form are compared with one another as well: with no date in
+// form to go by, each of two that byte order puts the wrong way round names
+// the other.
+TEST(CheckIndex, DatesOutOfFormAreComparedWithEachOther) {
+  const checkReport report = check(
+      "{\"database\": [{\"date\": \"2026-9-30\", \"file\": \"kyp-db-1.kydb\"},\n"
+      "  {\"date\": \"2026-10-1\", \"file\": \"kyp-db-2.kydb\"}]}");
+  const std::string form = "is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: ";
+  EXPECT_EQ(messagesOf(report, "date-form"),
+            (std::vector<std::string>{
+                "date \"2026-9-30\" " + form +
+                    "compared as bytes it beats \"2026-10-1\" (/database/1), a later date",
+                "date \"2026-10-1\" " + form +
+                    "compared as bytes it loses to \"2026-9-30\" (/database/0), an earlier date"}));
+}
+
 // -root looks for a listed file where an address would lead, dot segments
 // resolved and never above DIR/releases/, up to a "?" or "#".
 TEST(PathUnder, StaysUnderTheReleasesFolder) {

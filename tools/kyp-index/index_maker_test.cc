@@ -166,5 +166,17 @@ TEST(MakeIndex, AnUnreadableSubfolderIsNamed) {
   ASSERT_EQ(::chmod((dir / "db/locked").c_str(), 0755), 0);
 }
 
+// A link to a folder is not walked into: what it leads to lies outside the
+// folder published, or leads back into it without end.
+TEST(MakeIndex, LinksToFoldersAreNotFollowed) {
+  tempDir dir, outside, alone;
+  writeFile(dir / "kyp-db-2026-12-01.kydb", "a");
+  writeFile(alone / "kyp-db-2026-12-01.kydb", "a");
+  writeFile(outside / "kyp-db-2026-12-02.kydb", "b");
+  std::filesystem::create_directory_symlink(outside.path(), dir / "elsewhere");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "again");
+  EXPECT_EQ(make(dir.path()), make(alone.path()));
+}
+
 }  // namespace
 }  // namespace kyp::index

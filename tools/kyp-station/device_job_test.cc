@@ -1,6 +1,7 @@
 #include "device_job.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,11 +21,11 @@ using testing::tempDir;
 // kind" texts, progress left out.
 class jobRun {
  public:
-  jobRun(const slotDevice& device, std::vector<settledBundle> bundles, const jobTiming& timing)
-      : device_(device), bundles_(std::move(bundles)), timing_(timing) {
-    thread_ = std::thread([this] {
-      runDeviceJob("/nonexistent", device_, bundles_, stopping_, events_, timing_, "");
-    });
+  jobRun(const slotDevice& device, std::vector<settledBundle> bundles, const jobTiming& timing,
+         std::string dev = "/nonexistent")
+      : dev_(std::move(dev)), device_(device), bundles_(std::move(bundles)), timing_(timing) {
+    thread_ = std::thread(
+        [this] { runDeviceJob(dev_, device_, bundles_, stopping_, events_, timing_, ""); });
   }
   ~jobRun() {
     stopping_ = true;
@@ -40,6 +41,7 @@ class jobRun {
         if (e.Event == eventKind::progress) continue;
         Steps.push_back(e.Kind.empty() ? eventName(e.Event) : eventName(e.Event) + (" " + e.Kind));
         if (e.Event == eventKind::failed) Error = e.Error;
+        if (e.Event == eventKind::sending) Sending = e.File + " " + std::to_string(e.Size);
         if (e.Event == kind) return true;
       }
     }
@@ -50,8 +52,10 @@ class jobRun {
 
   std::vector<std::string> Steps;
   std::string Error;
+  std::string Sending;  // the file and size of the last "sending"
 
  private:
+  std::string dev_;
   slotDevice device_;
   std::vector<settledBundle> bundles_;
   jobTiming timing_;
@@ -93,6 +97,7 @@ TEST_F(DeviceJob, SaysSendingOnceThePortIsOpen) {
   EXPECT_EQ(taken.Steps,
             (std::vector<std::string>{"sending hazard database", "accepted hazard database",
                                       "restarting", "done"}));
+  EXPECT_EQ(taken.Sending, "kyp-db-1.kydb 5000");
 }
 
 // A stop during the pause for the device's restart ends the pause there and
@@ -105,6 +110,22 @@ TEST_F(DeviceJob, AStopEndsThePauseBetweenBundles) {
   ASSERT_TRUE(run.awaitEvent(eventKind::failed, 20s));
   EXPECT_EQ(run.Steps.back(), "failed firmware");
   EXPECT_EQ(run.Error, "stopped before the next bundle");
+  EXPECT_FALSE(device.hasBundle(2));
+}
+
+// The slot showing a device that has no identity yet is not the device
+// awaited: its by-id link may still be on its way, or never come, as for
+// another device. The next bundle waits for the identity and is never sent.
+TEST_F(DeviceJob, ASlotWithoutAnIdentityIsNotTheDeviceAwaited) {
+  simulator device;
+  tempDir dev;
+  std::filesystem::create_directories(dev / "serial/by-path");
+  std::filesystem::create_symlink(device.port(), dev / "serial/by-path/usb-1");
+  jobRun run({"usb-1", device.port(), "KYP1"}, bundles(2), {.RestartPause = 0ms, .ComeBack = 1s},
+             dev.path());
+  ASSERT_TRUE(run.awaitEvent(eventKind::failed));
+  EXPECT_EQ(run.Steps.back(), "failed firmware");
+  EXPECT_EQ(run.Error, "did not come back on its slot within 1 s");
   EXPECT_FALSE(device.hasBundle(2));
 }
 
