@@ -47,19 +47,26 @@ struct event {
   int Percent = -1;
 };
 
-// Every line of out must be one JSON object; the events in order, the summary
-// (done, failed) apart. A JSON reader apart from ours (python's) reads them and
-// hands each event on as one tab-separated line.
+// Every line of out must be one JSON object stamped with the time it was
+// written; the events in order, the summary (done, failed) apart. A JSON reader apart from ours
+// (python's) reads them and hands each event on as one tab-separated line.
 std::vector<event> parseEvents(const std::string& out, int& done, int& failed) {
   static const char* const kScript = R"(
-import json, sys
+import datetime, json, sys
+# An event's time is when it happened: UTC, within the hour of this reading.
+def current(t):
+    try:
+        then = datetime.datetime.strptime(t[:19] + t[-1], "%Y-%m-%dT%H:%M:%SZ")
+    except ValueError:
+        return False
+    return abs((datetime.datetime.utcnow() - then).total_seconds()) < 3600
 for line in open(sys.argv[1], encoding="utf-8"):
     try:
         e = json.loads(line)
     except ValueError:
         print("bad\t" + line.strip().replace("\t", " "))
         continue
-    if not isinstance(e, dict) or not isinstance(e.get("time"), str):
+    if not isinstance(e, dict) or not isinstance(e.get("time"), str) or not current(e["time"]):
         print("bad\t" + line.strip().replace("\t", " "))
     elif e.get("event") == "summary":
         print("summary\t%d\t%d" % (e["done"], e["failed"]))
