@@ -6,11 +6,14 @@
 #   HTTP client, the downloads, the index fetch), and the end-to-end tests of
 #   the built programs in tests/ with the other tests registered there;
 # - the tests of the serial layer over a pseudo-terminal (the line reader,
-#   the port, send), whose waits on the terminal never end under the emulator;
+#   the port, send, and the station's device job, which also plays the
+#   device with the simulator), whose waits on the terminal never end under
+#   the emulator;
 # - the death tests, whose child the emulator can't follow (GoogleTest's
 #   clone of the process hangs, and its fork and exec of the test program
-#   needs binfmt_misc, which a container may not have);
-# - the slow ones, and the index check of long lists, minutes long emulated.
+#   needs binfmt_misc, which a container may not have), and the index
+#   tool's unreadable sub-folder, whose forked child hangs there alike;
+# - the slow ones, and the index's checks of long lists, minutes long emulated.
 # Installs what it needs on a Debian 12 machine (adding the arm64
 # architecture); sudo only where not root.
 #
@@ -52,6 +55,7 @@ cmake --build "$build" -j "${JOBS:-2}" --target kyp-update kyp-station kyp-index
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 cd "$build"
 left_out='_NOT_BUILT|_sees_|_not_|^(man_pages|completion|station_completion|index_completion|install)$'
-left_out="$left_out|^(HttpClient|Download|LoadReleases)\\.|^(LineReader|SerialPort|Send)\\."
-left_out="$left_out|DeathTest\\.|^CheckIndex\\.ReleaseOrderHoldsForLongLists$"
+left_out="$left_out|^(HttpClient|Download|LoadReleases)\\.|^(LineReader|SerialPort|Send|DeviceJob)\\."
+left_out="$left_out|DeathTest\\.|^MakeIndex\\.AnUnreadableSubfolderIsNamed$"
+left_out="$left_out|^CheckIndex\\.ReleaseOrderHoldsForLongLists$|^ReleaseOrder\\.HoldsAcrossTheEdgesOfTheSpilledRuns$"
 ctest --output-on-failure -j "${JOBS:-2}" -LE slow -E "$left_out"
