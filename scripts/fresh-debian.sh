@@ -38,14 +38,18 @@ debianMirror() {
         }
         if (uri != "" && suite) { print uri; exit } }' "$f"
   done
-  cat /etc/apt/sources.list 2>/dev/null |
-    awk '$1 == "deb" && $0 ~ /[ \t]bookworm[ \t]/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }'
+  if [[ -f /etc/apt/sources.list ]]; then
+    awk '$1 == "deb" && $0 ~ /[ \t]bookworm[ \t]/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
+      /etc/apt/sources.list
+  fi
+  return 0
 }
 
 makeBase() {
   [[ -x $base/bin/bash ]] && return
   local mirror
-  mirror=$(debianMirror | head -n 1)
+  mirror=$(debianMirror)
+  mirror=${mirror%%$'\n'*}
   [[ -n $mirror ]] || die "no Debian bookworm mirror in this machine's apt sources"
   if ! command -v debootstrap >/dev/null; then
     apt-get update -qq
