@@ -20,6 +20,8 @@ struct stationOptions {
   bool Json = false;         // -json: events as JSON lines
   bool Once = false;         // -once: end when no device is left to do
   bool Again = false;        // -again: a device plugged in again is updated again
+  int64_t RestartWait = 30;  // -restart-wait: seconds for a device to come back after a bundle
+  bool Offline = false;      // -offline: never download; every kind must have a local bundle
 };
 
 // What argv comes to: the options, or the usage listing for standard error
