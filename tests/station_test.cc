@@ -4,6 +4,7 @@
 // JSON events.
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,8 @@ for line in open(sys.argv[1], encoding="utf-8"):
         print("bad\t" + line.strip().replace("\t", " "))
     elif e.get("event") == "summary":
         print("summary\t%d\t%d" % (e["done"], e["failed"]))
+    elif e.get("event") == "stopping":
+        print("\t".join(["event", "", "null", "stopping", "", "", str(e["devices"])]))
     else:
         print("\t".join(["event", e["slot"], "null" if e["device"] is None else e["device"],
                          e["event"], e.get("kind", ""), e.get("error", "").replace("\t", " "),
@@ -139,8 +142,8 @@ class Station : public ::testing::Test {
   }
 
   simulator& plug(const std::string& slot, const std::string& id,
-                  std::vector<std::string> options = {}) {
-    options.insert(options.end(), {"-tree", dev(), "-slot", slot});
+                  std::vector<std::string> options = {}, const std::string& tree = "") {
+    options.insert(options.end(), {"-tree", tree.empty() ? dev() : tree, "-slot", slot});
     if (!id.empty()) options.insert(options.end(), {"-id", id});
     sims_[slot] = std::make_unique<simulator>(options);
     return *sims_[slot];
@@ -227,7 +230,8 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
 }
 
 // What can go wrong with one device fails that device alone, with its reason,
-// and the run's exit status says so.
+// and the run's exit status says so. Another device back on a slot is
+// updated as a device of its own.
 TEST_F(Station, EachFailureStaysWithItsDevice) {
   plug("good", "KYP1");
   plug("rejecting", "KYP2", {"-reject", "4"});
@@ -240,7 +244,7 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
   EXPECT_EQ(r.status, 1);
   int done = -1, failed = -1;
   const std::vector<event> events = parseEvents(r.out, done, failed);
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(done, 2);
   EXPECT_EQ(failed, 4);
   struct {
     const char* slot;
@@ -255,7 +259,15 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
   EXPECT_EQ(road(events, "good"), kFullRoad);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slot);
-    const std::vector<std::string> steps = road(events, c.slot);
+    std::vector<std::string> steps = road(events, c.slot);
+    if (std::string(c.slot) == "impostor") {
+      // The newcomer's own road follows the first device's, and its last
+      // restart takes it away for a moment.
+      while (!steps.empty() && steps.back() == "gone") steps.pop_back();
+      ASSERT_GE(steps.size(), kFullRoad.size());
+      EXPECT_EQ(std::vector<std::string>(steps.end() - kFullRoad.size(), steps.end()), kFullRoad);
+      steps.resize(steps.size() - kFullRoad.size());
+    }
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), std::string("failed ") + c.kind);
     for (const event& e : events) {
@@ -264,7 +276,9 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
       }
     }
   }
-  EXPECT_FALSE(sims_["impostor"]->hasBundle(2));
+  EXPECT_EQ(sims_["impostor"]->bundle(2), db_);
+  EXPECT_EQ(sims_["impostor"]->bundle(3), fw_);
+  EXPECT_FALSE(sims_["impostor"]->hasBundle(4));
 }
 
 // A downloaded bundle that isn't what the index says stops the station before
@@ -339,10 +353,11 @@ TEST_F(Station, ALogFolderThatCantBeMadeLeavesNoScratchDirectory) {
   }
 }
 
-// SIGINT in the middle of the transfers: once, the bundles on the wire finish,
-// no further bundle is begun, and the summary closes the run; twice, the
-// transfers are cut off and the process ends by the signal. Either way every
-// port is given back as it was found.
+// SIGINT in the middle of the transfers: once, the stop is told at once, the
+// bundles on the wire finish, no further bundle is begun, and the summary
+// closes the run; twice, the transfers are cut off, each device fails as
+// aborted, the summary closes the run and the process ends by the signal.
+// Either way every port is given back as it was found.
 TEST_F(Station, StopsOnSignals) {
   struct {
     const char* name;
@@ -371,7 +386,22 @@ TEST_F(Station, StopsOnSignals) {
     for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
     EXPECT_EQ(run.stop(), c.status);
     int done = -1, failed = -1;
-    parseEvents(out, done, failed);
+    const std::vector<event> events = parseEvents(out, done, failed);
+    ASSERT_FALSE(events.empty());
+    const auto stopping = std::find_if(events.begin(), events.end(),
+                                       [](const event& e) { return e.Event == "stopping"; });
+    ASSERT_NE(stopping, events.end());
+    EXPECT_EQ(stopping->Percent, 2);  // devices on the wire
+    for (const event& e : events) {
+      if (e.Event != "failed") continue;
+      if (c.signals == 1) {
+        EXPECT_EQ(e.Error, "stopped before the next bundle");
+      } else {
+        EXPECT_TRUE(
+            std::regex_match(e.Error, std::regex("aborted during hazard database at [0-9]+%")))
+            << e.Error;
+      }
+    }
     for (auto& [slot, sim] : sims_) {
       SCOPED_TRACE(slot);
       EXPECT_EQ(lineSettings(sim->port()), settings[slot]);
@@ -379,7 +409,7 @@ TEST_F(Station, StopsOnSignals) {
       EXPECT_EQ(sim->bundle(1) == slurp(work_ / "bundles/kyp-db-1.kydb"), c.signals == 1);
       EXPECT_FALSE(sim->hasBundle(2));
     }
-    EXPECT_EQ(failed, c.signals == 1 ? 2 : -1);
+    EXPECT_EQ(failed, 2);
     sims_.clear();
   }
 }
@@ -425,6 +455,10 @@ TEST_F(Station, UpdatesEachDeviceOnce) {
   plug("n", "");
   ASSERT_TRUE(readUntil(run, out, {{"n", "done"}}));
 
+  // In another slot, the updated device is told apart from a new one.
+  plug("b", "KYP1");
+  ASSERT_TRUE(readUntil(run, out, {{"b", "skipped"}}));
+
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
   for (std::string line; !(line = run.readLine(20s)).empty();) out += line + "\n";
   EXPECT_EQ(run.stop(), 0);
@@ -437,6 +471,11 @@ TEST_F(Station, UpdatesEachDeviceOnce) {
     if (e.Event == "found") found.push_back(e.Slot + " " + e.Device);
   }
   EXPECT_EQ(found, (std::vector<std::string>{"a KYP1", "n null", "a KYP2", "n null"}));
+  // The updated device plugged in again is told so, with when and where.
+  const auto skipped = std::find_if(events.begin(), events.end(),
+                                    [](const event& e) { return e.Event == "skipped"; });
+  ASSERT_NE(skipped, events.end());
+  EXPECT_EQ(skipped->Slot + " " + skipped->Device, "b KYP1");
 }
 
 // A slot that shows a device again within 10 s of its going shows the same
@@ -491,6 +530,7 @@ bool holdsInterrupts(pid_t pid) {
 TEST_F(Station, DownloadsIntoOneScratchDirectoryLeftNowhere) {
   fs::create_directories(work_ / "www/releases");
   fs::create_directories(work_ / "tmp");
+  fs::create_directories(work_ / "nowhere");
   writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
   writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
   writeFile(work_ / "www/releases/releases.json",
@@ -517,8 +557,8 @@ TEST_F(Station, DownloadsIntoOneScratchDirectoryLeftNowhere) {
   EXPECT_EQ(scratch[1].substr(scratch[1].find('/')), "/kyp-fw-2.bin");
   EXPECT_EQ(scratch[0].substr(0, scratch[0].find('/')), scratch[1].substr(0, scratch[1].find('/')));
 
-  // Until the station takes its signals itself, SIGINT would end it at once.
-  ASSERT_TRUE(waitFor([&] { return holdsInterrupts(run.pid()); }));
+  // It takes its signals itself before it says that it watches.
+  ASSERT_TRUE(holdsInterrupts(run.pid()));
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
   while (!run.readLine(30s).empty()) {
   }
@@ -582,7 +622,8 @@ TEST_F(Station, DrawsATableOnATerminal) {
   EXPECT_EQ(countOf(screen, "\nrejecting "), 1) << screen;
   EXPECT_TRUE(std::regex_search(screen, std::regex("\ngood +KYP1 +0:[0-9]{2} +done\n"))) << screen;
   EXPECT_TRUE(std::regex_search(
-      screen, std::regex("\nrejecting +- +0:[0-9]{2} +FAILED: device: flash full\n")))
+      screen,
+      std::regex("\nrejecting +- +0:[0-9]{2} +FAILED: refused the hazard database: flash full\n")))
       << screen;
 }
 
@@ -631,6 +672,156 @@ TEST_F(Station, ExitStatusesOfTheCommandLine) {
       EXPECT_NE(r.err.find("\nUsage of "), std::string::npos);
     }
   }
+}
+
+// Whether each simulated device got the database and then the firmware,
+// each once, and nothing more.
+void expectEachBundleOnce(const simulator& sim, const std::string& db, const std::string& fw) {
+  EXPECT_EQ(sim.bundle(1), db);
+  EXPECT_EQ(sim.bundle(2), fw);
+  EXPECT_FALSE(sim.hasBundle(3));
+}
+
+// Reads the station's lines until it ends, after a SIGINT where it still runs.
+std::string endOf(childProcess& run, std::string out) {
+  ::kill(run.pid(), SIGINT);
+  for (std::string line; !(line = run.readLine(30s)).empty();) out += line + "\n";
+  return out;
+}
+
+// A restart longer than the wait: with -restart-wait long enough the device
+// is awaited; without, it fails with the reason, and when it comes back it
+// gets the bundle it lacks and never the first twice. Either way it counts
+// as one device, updated.
+class SlowStation : public Station {};
+TEST_F(SlowStation, ARestartLongerThanTheWait) {
+  fs::create_directories(work_ / "dev2");
+  plug("a", "KYP1", {"-come-back", "40000"});
+  plug("b", "KYP2", {"-come-back", "40000"}, work_ / "dev2");
+  childProcess patient({builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles",
+                        "-json", "-once", "-restart-wait", "60"});
+  childProcess plain(
+      {builtProgram("kyp-station"), "-dev", work_ / "dev2", "-dir", work_ / "bundles", "-json"});
+  std::string waited;
+  for (std::string line; !(line = patient.readLine(120s)).empty();) waited += line + "\n";
+  EXPECT_EQ(patient.stop(), 0);
+  std::string resumed;
+  ASSERT_TRUE(readUntil(plain, resumed, {{"b", "failed"}, {"b", "done"}}));
+  resumed = endOf(plain, resumed);
+  EXPECT_EQ(plain.stop(), 0);
+
+  int done = -1, failed = -1;
+  EXPECT_EQ(road(parseEvents(waited, done, failed), "a"), kFullRoad);
+  EXPECT_EQ(done, 1);
+  const std::vector<event> events = parseEvents(resumed, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 0);
+  for (const event& e : events) {
+    if (e.Event == "failed") {
+      EXPECT_EQ(e.Error, "did not come back on its slot within 30 s");
+    }
+  }
+  expectEachBundleOnce(*sims_["a"], db_, fw_);
+  expectEachBundleOnce(*sims_["b"], db_, fw_);
+}
+
+// One serial on two devices: the by-id name moves to the newest, while the
+// first, updated, is still plugged in. Both are updated, each bundle once,
+// with a warning that names the identity and both slots.
+TEST_F(Station, ASharedSerialUpdatesBothDevices) {
+  plug("a", "000000000000");
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}}));
+  plug("b", "000000000000");
+  ASSERT_TRUE(readUntil(run, out, {{"b", "warning"}, {"b", "done"}}));
+  out = endOf(run, out);
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  parseEvents(out, done, failed);
+  EXPECT_EQ(done, 2);
+  EXPECT_NE(out.find("000000000000 names two devices, on a and on b"), std::string::npos) << out;
+  for (const char* slot : {"a", "b"}) {
+    SCOPED_TRACE(slot);
+    expectEachBundleOnce(*sims_[slot], db_, fw_);
+  }
+}
+
+// Two by-path links to one node are one device: one job, each bundle once.
+TEST_F(Station, TwoLinksToOneNodeAreOneDevice) {
+  simulator& sim = plug("a", "KYP1", {"-come-back", "500"});
+  fs::create_symlink(sim.port(), work_ / "dev/serial/by-path/a-twin");
+  const processResult r = station({"-dir", work_ / "bundles", "-json", "-once"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(road(events, "a-twin").empty());
+  expectEachBundleOnce(sim, db_, fw_);
+}
+
+// Without by-path links, slots are node names: the station says so, and a
+// device that restarts onto a new node (ttyACM0, then ttyACM1) gets its
+// firmware there, once, as the one device it is. The links stand for the
+// nodes: the test moves them as the kernel would.
+TEST_F(Station, NodeSlotsFollowARestartOntoANewNode) {
+  simulator sim({"-come-back", "1500"});
+  fs::create_symlink(sim.port(), work_ / "dev/ttyACM0");
+  std::atomic<bool> over{false};
+  std::thread kernel([&] {
+    size_t starts = 1;
+    for (int number = 1; !over; std::this_thread::sleep_for(20ms)) {
+      const std::vector<simEvent> started = sim.events("start");
+      if (sim.events("away").size() >= starts) {
+        for (const auto& link : fs::directory_iterator(work_ / "dev")) fs::remove(link.path());
+      }
+      if (started.size() > starts) {
+        fs::create_symlink(started.back().Detail,
+                           fs::path(dev()) / ("ttyACM" + std::to_string(number++)));
+        starts = started.size();
+      }
+    }
+  });
+  const processResult r = station({"-dir", work_ / "bundles", "-json", "-once"});
+  over = true;
+  kernel.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 0);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().Event, "warning");
+  EXPECT_EQ(road(events, "ttyACM0"),
+            std::vector<std::string>(kFullRoad.begin(), kFullRoad.begin() + 4));
+  EXPECT_EQ(road(events, "ttyACM1"),
+            std::vector<std::string>(kFullRoad.begin() + 4, kFullRoad.end()));
+  expectEachBundleOnce(sim, db_, fw_);
+}
+
+// A device that failed is tried again when it is plugged in again, with or
+// without an identity, and counts once, by its last outcome.
+TEST_F(Station, AFailedDeviceIsRetriedWhenPluggedInAgain) {
+  plug("a", "KYP1", {"-reject", "4"});
+  plug("n", "", {"-reject", "4"});
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "failed"}, {"n", "failed"}}));
+  for (const char* slot : {"a", "n"}) {
+    sims_.erase(slot);
+    ASSERT_TRUE(readUntil(run, out, {{slot, "gone"}}));
+  }
+  plug("a", "KYP1");
+  plug("n", "");
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}, {"n", "done"}}));
+  out = endOf(run, out);
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  parseEvents(out, done, failed);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

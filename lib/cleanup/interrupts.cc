@@ -35,8 +35,10 @@ std::mutex registrations;
 // Taken before the table's lock by the undo, which never lets go, and by the
 // steps that it must not find half done (interruptsHeld), and by the exit.
 std::mutex undoGate;
-// Where the first signal is told, once; -1 where it ends the process.
+// Where the first signals are told, and how many more are; -1 where a
+// signal ends the process.
 std::atomic<int> firstNotice{-1};
+std::atomic<int> noticesLeft{0};
 
 // What undoing a terminal is, on the signal path and at its normal end alike;
 // the normal end also closes it.
@@ -122,9 +124,10 @@ void removeDirectory(const char* directory) {
   for (;;) {
     int sig = 0;
     if (::sigwait(&taken, &sig) != 0) continue;
-    const int notice = firstNotice.exchange(-1);
-    if (notice < 0) undoAllAndEnd(sig);
-    (void)!::write(notice, "!", 1);
+    const int notice = firstNotice.load();
+    if (notice < 0 || noticesLeft.fetch_sub(1) <= 0) undoAllAndEnd(sig);
+    const char told = static_cast<char>(sig);
+    (void)!::write(notice, &told, 1);
   }
 }
 
@@ -150,10 +153,19 @@ void cleanUpOnInterrupt() {
 }
 
 int firstInterruptNotice() {
+  return interruptNotices(1);
+}
+
+int interruptNotices(int count) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  noticesLeft.store(count);
   firstNotice.store(ends[1]);
   return ends[0];
+}
+
+void endByInterrupt(int sig) {
+  undoAllAndEnd(sig);
 }
 
 void giveBackOnInterrupt(int fd, const termios& saved) {

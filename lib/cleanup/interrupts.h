@@ -23,6 +23,16 @@ void cleanUpOnInterrupt();
 // above. Call once; -1 where no descriptor can be had.
 int firstInterruptNotice();
 
+// The same for a program that also closes its books on the second signal:
+// each of the first count signals only writes one byte, the signal's
+// number, to the returned descriptor; a later one is undone and ends the
+// process as above. The program ends itself by endByInterrupt.
+int interruptNotices(int count);
+
+// Undoes what the table holds and ends the process as killed by sig, as the
+// signal path does.
+[[noreturn]] void endByInterrupt(int sig);
+
 // What an interrupt undoes is kept in one table, registered by whoever opens
 // or makes it and forgotten at its normal end; the signal path and
 // undoAllAndEnd run the same signal-safe code over it. Registrations may come

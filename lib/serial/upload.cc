@@ -37,6 +37,25 @@ std::string_view progressText(int64_t sent, int64_t size, char (&text)[32]) {
   return std::string_view(text, static_cast<size_t>(end - text));
 }
 
+// The port's input, which gives out once the budget is spent.
+class budgetedInput final : public byteInput {
+ public:
+  budgetedInput(byteInput& port, monotonicClock& clock, monotonicClock::time_point start,
+                std::chrono::nanoseconds budget)
+      : port_(port), clock_(clock), start_(start), budget_(budget) {}
+
+  readResult read(std::span<char> buffer) override {
+    if (clock_.now() - start_ >= budget_) return {0, error("not answering in time")};
+    return port_.read(buffer);
+  }
+
+ private:
+  byteInput& port_;
+  monotonicClock& clock_;
+  monotonicClock::time_point start_;
+  std::chrono::nanoseconds budget_;
+};
+
 // The header is written once per attempt whatever becomes of the write: the
 // wait that follows tells whether the device heard it.
 error handshake(serialPort& port, lineReader& reader, int64_t size, monotonicClock& clock) {
@@ -108,7 +127,8 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 }
 
 error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
-           monotonicClock& clock, portCalls& calls) {
+           monotonicClock& clock, portCalls& calls, std::chrono::nanoseconds budget) {
+  const monotonicClock::time_point start = clock.now();
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
@@ -122,7 +142,8 @@ error send(const std::string& portPath, const std::string& bundlePath, uploadObs
   (void)port.clearDtr();
   (void)port.clearRts();
   port.setReadTimeout(kReadTimeLimit);
-  lineReader reader(port);
+  budgetedInput input(port, clock, start, budget);
+  lineReader reader(input);
 
   // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
   clock.sleep(kSettlePause);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,12 @@ error send(const std::string& portPath, const std::string& bundlePath);
 error send(const std::string& portPath, const std::string& bundlePath, monotonicClock& clock,
            portCalls& calls = systemPortCalls());
 
-// The same, reporting to observer in place of the console.
+// The same, reporting to observer in place of the console. With a budget,
+// no read is begun once that much time has passed since the start, and the
+// error is then "not answering in time": a device that sends without end
+// can't hold the port longer.
 error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
-           monotonicClock& clock = steadyClock(), portCalls& calls = systemPortCalls());
+           monotonicClock& clock = steadyClock(), portCalls& calls = systemPortCalls(),
+           std::chrono::nanoseconds budget = std::chrono::nanoseconds::max());
 
 }  // namespace kyp

@@ -21,6 +21,10 @@ std::string rfc3339(std::chrono::system_clock::time_point time) {
 }
 
 std::string eventJson(const stationEvent& event) {
+  if (event.Event == eventKind::stopping) {
+    return format("{\"time\": \"%s\", \"event\": \"stopping\", \"devices\": %d}\n",
+                  rfc3339(event.Time), event.Devices);
+  }
   std::string line =
       format("{\"time\": \"%s\", \"slot\": %s, \"device\": %s, \"event\": \"%s\"",
              rfc3339(event.Time), jsonQuoted(event.Slot),
@@ -28,6 +32,12 @@ std::string eventJson(const stationEvent& event) {
   if (!event.Kind.empty()) line += format(", \"kind\": %s", jsonQuoted(event.Kind));
   if (event.Event == eventKind::progress) line += format(", \"percent\": %d", event.Percent);
   if (event.Event == eventKind::failed) line += format(", \"error\": %s", jsonQuoted(event.Error));
+  if (event.Event == eventKind::skipped) {
+    line += format(", \"reason\": %s", jsonQuoted(event.Reason));
+  }
+  if (event.Event == eventKind::warning) {
+    line += format(", \"message\": %s", jsonQuoted(event.Message));
+  }
   return line + "}\n";
 }
 

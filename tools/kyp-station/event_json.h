@@ -11,8 +11,9 @@ namespace kyp {
 std::string rfc3339(std::chrono::system_clock::time_point time);
 
 // One event as one line of JSON, its line end included:
-// {"time", "slot", "device" (or null), "event", then "kind", "percent" and
-// "error" where they apply}.
+// {"time", "slot", "device" (or null), "event", then "kind", "percent",
+// "error", "reason" and "message" where they apply}; the station's stopping
+// is {"time", "event": "stopping", "devices": N}.
 std::string eventJson(const stationEvent& event);
 
 // The closing line: {"time", "event": "summary", "done": N, "failed": N}.

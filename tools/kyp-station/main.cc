@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
     const beforeEvents redirect(opts.Json);
     kyp::printOut("Quorvel KYP station\n");
     bundles = settle(opts, scratch);
+  }
+  const kyp::unique_fd stops = kyp::stopSignals();
+  {
+    const beforeEvents redirect(opts.Json);
     kyp::printOut("watching %s for devices…\n", kyp::controlEscaped(opts.Dev));
   }
 
@@ -87,6 +91,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()
                                                                      : kyp::plainView();
-  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view);
+  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops);
   return summary.Failed.empty() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
+#include "operator_text.h"
 #include "station_view.h"
 
 namespace kyp {
@@ -21,9 +22,15 @@ std::string whatHappened(const stationEvent& e) {
     case eventKind::done:
       return "done";
     case eventKind::failed:
-      return format("failed: %s", controlEscaped(e.Error));
+      return format("failed: %s", controlEscaped(operatorText(e)));
     case eventKind::gone:
       return "gone";
+    case eventKind::skipped:
+      return format("skipped: %s", controlEscaped(e.Reason));
+    case eventKind::warning:
+      return format("warning: %s", controlEscaped(e.Message));
+    case eventKind::stopping:
+      return "";
   }
   return "";
 }
@@ -45,9 +52,16 @@ std::string deviceLabel(const std::string& slot, const std::optional<std::string
 }
 
 std::string plainLine(const stationEvent& event) {
+  if (event.Event == eventKind::stopping) return stoppingLine(event.Devices);
   const std::string what = whatHappened(event);
   if (what.empty()) return "";
   return format("%s: %s", deviceLabel(event.Slot, event.Device), what);
+}
+
+std::string stoppingLine(int devices) {
+  return format(
+      "stopping: %d devices finish their current bundle; press Ctrl-C again to abort them",
+      devices);
 }
 
 std::string summaryText(const runSummary& s) {

@@ -67,7 +67,7 @@ std::vector<slotDevice> nodeSlots(const std::string& dev) {
   for (const std::string& name : entryNames(dev)) {
     if (!isUsbSerialName(name)) continue;
     const std::string node = resolved(joinPath(dev, name));
-    if (!node.empty()) found.push_back({name, node, std::nullopt});
+    if (!node.empty()) found.push_back({name, node, std::nullopt, true});
   }
   return found;
 }

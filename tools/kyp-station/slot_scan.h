@@ -13,6 +13,9 @@ struct slotDevice {
   // The name of the by-id link to the same node; where several lead to it,
   // the first of them in byte order, so that a slot keeps one identity.
   std::optional<std::string> Identity;
+  // No by-path links to go by: the slot is the node's own name, which a
+  // restart may change.
+  bool ByNode = false;
 };
 
 // The devices present under dev: each link of dev/serial/by-path whose node

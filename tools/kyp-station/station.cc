@@ -2,199 +2,247 @@
 
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <map>
-#include <set>
+#include <memory>
 #include <thread>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "base/console.h"
+#include "base/format.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
+#include "bundle_send.h"
 #include "cleanup/interrupts.h"
+#include "device_book.h"
 
 namespace kyp {
 namespace {
 
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
+using wall = std::chrono::system_clock;
 
 // A link is looked for this often, so that a device shows within a quarter second.
 constexpr auto kScanEvery = 100ms;
-// Longer than a restart: a device without identity that has been gone this
-// long and comes back is taken for another one.
-constexpr auto kRearmAfter = 10s;
 
-enum class phase { idle, queued, running, done, failed };
-
-struct slotState {
-  std::optional<slotDevice> Device;  // the device last seen there
-  bool Present = false;
-  steady::time_point GoneSince;
-  phase Phase = phase::idle;
-};
-
-// The first stop signal is told here; a later one ends the process where it
-// is taken (cleanup/interrupts.h).
-unique_fd stopSignals() {
-  unique_fd fd(firstInterruptNotice());
-  if (!fd.valid()) fatalf("pipe: %s", describeErrno(errno));
-  return fd;
+bookRules rulesOf(const stationOptions& opts, const std::vector<settledBundle>& bundles,
+                  const jobTiming& timing) {
+  bookRules rules;
+  for (const settledBundle& b : bundles) rules.Kinds.push_back(b.Kind);
+  rules.RestartPause = timing.RestartPause;
+  rules.RestartWait = std::chrono::seconds(opts.RestartWait);
+  rules.RearmAfter = timing.RearmAfter;
+  rules.Again = opts.Again;
+  rules.Jobs = opts.Jobs;
+  return rules;
 }
 
 class station {
  public:
   station(const stationOptions& opts, const std::vector<settledBundle>& bundles, stationView& view,
           const jobTiming& timing)
-      : opts_(opts), bundles_(bundles), view_(view), timing_(timing) {}
+      : opts_(opts),
+        bundles_(bundles),
+        view_(view),
+        timing_(timing),
+        book_(rulesOf(opts, bundles, timing)) {}
 
-  runSummary run() {
-    const unique_fd signals = stopSignals();
+  runSummary run(const unique_fd& signals) {
     const steady::time_point start = steady::now();
     for (;;) {
       const steady::time_point now = steady::now();
       if (!stopping_) scan(now);
-      startJobs();
-      for (stationEvent& e : events_.take()) handle(e);
+      apply(book_.tick(now));
+      for (senderNews& n : news_.take()) hear(n);
       view_.tick(now);
       if (over(now - start)) break;
       awaitSignal(signals.get());
     }
-    view_.summary(summary_);
-    return summary_;
+    const runSummary summary = book_.summary();
+    view_.summary(summary);
+    return summary;
   }
 
  private:
-  bool over(steady::duration elapsed) const {
-    if (!running_.empty()) return false;
-    if (stopping_) return true;
-    if (!opts_.Once || !queue_.empty()) return false;
-    return anyDevice_ || elapsed >= std::chrono::seconds(opts_.Wait);
+  void scan(steady::time_point now) {
+    apply(book_.scanned(scanSlots(opts_.Dev), now));
+    if (book_.nodeSlots() && !toldNodeSlots_) {
+      toldNodeSlots_ = true;
+      stationEvent e = makeEvent(eventKind::warning);
+      e.Message =
+          "no serial/by-path links: slots are node names, and restarts are followed one "
+          "device at a time";
+      show(std::move(e));
+    }
   }
 
-  // Sleeps until the next scan, or until the first signal comes, which stops
-  // the taking of new devices.
+  bool over(steady::duration elapsed) const {
+    if (!senders_.empty()) return false;
+    if (stopping_) return true;
+    if (!opts_.Once || !book_.settled()) return false;
+    return book_.anyDevice() || elapsed >= std::chrono::seconds(opts_.Wait);
+  }
+
+  // Sleeps until the next scan, or until a stop signal comes: the first
+  // lets the bundles on the wire finish, the second aborts them.
   void awaitSignal(int fd) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(kScanEvery.count())) <= 0) return;
     char told = 0;
     if (::read(fd, &told, 1) != 1) return;
+    if (!stopping_) {
+      stop();
+    } else {
+      abortAll(told);
+    }
+  }
+
+  void stop() {
     stopping_ = true;
-    for (const std::string& slot : queue_) slots_[slot].Phase = phase::idle;
-    queue_.clear();
+    stationEvent e = makeEvent(eventKind::stopping);
+    e.Devices = static_cast<int>(book_.onWire().size());
+    show(std::move(e));
+    apply(book_.stop(steady::now()));
   }
 
-  void scan(steady::time_point now) {
-    std::set<std::string> seen;
-    for (const slotDevice& d : scanSlots(opts_.Dev)) {
-      seen.insert(d.Slot);
-      arrive(d, now);
+  [[noreturn]] void abortAll(int sig) {
+    for (int device : book_.onWire()) {
+      const deviceRecord& d = book_.device(device);
+      const int percent = std::max(percent_[device], 0);
+      apply(book_.abort(device, format("aborted during %s at %d%%", bundles_[d.Next].Kind, percent),
+                        steady::now()));
     }
-    for (auto& [slot, state] : slots_) {
-      if (state.Present && !seen.count(slot)) leave(slot, state, now);
-    }
+    for (auto& [device, log] : logs_) log->close();
+    view_.summary(book_.summary());
+    endByInterrupt(sig);
   }
 
-  void arrive(const slotDevice& d, steady::time_point now) {
-    slotState& s = slots_[d.Slot];
-    const bool same =
-        s.Present && s.Device && s.Device->Node == d.Node && s.Device->Identity == d.Identity;
-    const steady::duration goneFor = s.Present || !s.Device ? 0s : now - s.GoneSince;
-    s.Present = true;
-    if (same) return;
-    s.Device = d;
-    // A running job watches its own slot through the restarts.
-    if (s.Phase == phase::running || s.Phase == phase::queued) return;
-    if (!wanted(s, d, goneFor)) return;
-    s.Phase = phase::queued;
-    queue_.push_back(d.Slot);
-    anyDevice_ = true;
-    emit(d, eventKind::found);
-  }
-
-  // Once per device: by identity where it has one, else by its slot, which a
-  // finished device's restart leaves for less than kRearmAfter.
-  bool wanted(slotState& s, const slotDevice& d, steady::duration goneFor) {
-    if (d.Identity && doneIds_.count(*d.Identity)) {
-      if (!opts_.Again || goneFor < kRearmAfter) {
-        s.Phase = phase::done;
-        return false;
+  void apply(deviceBook::actions actions) {
+    for (bookAction& a : actions) {
+      if (a.Kind == bookAction::kind::send) {
+        startSend(a);
+      } else {
+        record(a.Device, a.Event);
+        show(a.Event);
       }
-      return true;
-    }
-    return s.Phase != phase::done || d.Identity || goneFor >= kRearmAfter;
-  }
-
-  void leave(const std::string& slot, slotState& s, steady::time_point now) {
-    s.Present = false;
-    s.GoneSince = now;
-    if (s.Phase == phase::running) return;
-    if (s.Phase == phase::queued) {
-      std::erase(queue_, slot);
-      s.Phase = phase::idle;
-    }
-    if (s.Device) emit(*s.Device, eventKind::gone);
-  }
-
-  void startJobs() {
-    while (!stopping_ && !queue_.empty() &&
-           (opts_.Jobs == 0 || static_cast<int64_t>(running_.size()) < opts_.Jobs)) {
-      const std::string slot = queue_.front();
-      queue_.pop_front();
-      slotState& s = slots_[slot];
-      s.Phase = phase::running;
-      running_.emplace(
-          slot, std::thread(runDeviceJob, std::cref(opts_.Dev), *s.Device, std::cref(bundles_),
-                            std::cref(stopping_), std::ref(events_), std::cref(timing_),
-                            std::cref(opts_.Log)));
     }
   }
 
-  void emit(const slotDevice& d, eventKind kind) {
-    stationEvent e = makeEvent(kind);
-    e.Time = std::chrono::system_clock::now();
-    e.Slot = d.Slot;
-    e.Device = d.Identity;
-    handle(e);
-  }
-
-  void handle(const stationEvent& e) {
+  void show(stationEvent e) {
+    e.Time = wall::now();
     view_.show(e);
-    if (e.Event != eventKind::done && e.Event != eventKind::failed) return;
-    slotState& s = slots_[e.Slot];
-    const bool done = e.Event == eventKind::done;
-    s.Phase = done ? phase::done : phase::failed;
-    (done ? summary_.Done : summary_.Failed).push_back({e.Slot, e.Device, e.Error});
-    if (done && e.Device) doneIds_.insert(*e.Device);
-    // The job's last act was to report this.
-    if (auto job = running_.find(e.Slot); job != running_.end()) {
-      job->second.join();
-      running_.erase(job);
+  }
+
+  // What an event means for the device's log: a new update begins one, an
+  // outcome ends it.
+  void record(int device, stationEvent& e) {
+    if (e.Event == eventKind::found) {
+      logs_.erase(device);
+      announced_.erase(device);
     }
+    if (e.Event == eventKind::failed) {
+      if (auto p = percent_.find(device); p != percent_.end()) e.Percent = p->second;
+      percent_.erase(device);
+      endLog(device, format("error: %s\n", e.Error));
+    }
+    if (e.Event == eventKind::done) {
+      endLog(device, "all updates applied. Your KYP is restarting with the latest data.\n");
+    }
+  }
+
+  void endLog(int device, const std::string& line) {
+    const auto log = logs_.find(device);
+    if (log == logs_.end()) return;
+    log->second->write(line);
+    log->second->close();
+    logs_.erase(log);
+  }
+
+  void startSend(const bookAction& a) {
+    const deviceRecord& d = book_.device(a.Device);
+    const settledBundle& bundle = bundles_[a.Bundle];
+    sharedLog* log = openLog(d);
+    if (!log) return;
+    if (announced_[a.Device] != a.Bundle + 1) {
+      log->write(format("updating %s (%s)…\n", bundle.Kind, controlEscaped(bundle.Source)));
+    }
+    announced_[a.Device] = a.Bundle + 1;
+    const bundleSend job{a.Device, a.Node, bundle, log,
+                         timing_.Budget.count() > 0 ? timing_.Budget : sendBudget(bundle.Size)};
+    senders_.emplace(a.Device, std::thread([this, job] { runBundleSend(job, news_); }));
+  }
+
+  // The device's log for this update, opened at its first bundle; null
+  // where it can't be made, and the device has failed.
+  sharedLog* openLog(const deviceRecord& d) {
+    if (const auto log = logs_.find(d.Number); log != logs_.end()) return log->second.get();
+    result<deviceLog> opened = deviceLog::open(opts_.Log, d.Slot, wall::now());
+    if (!opened.ok()) {
+      apply(book_.abort(d.Number, format("log: %v", opened.err()), steady::now()));
+      return nullptr;
+    }
+    return logs_.emplace(d.Number, std::make_unique<sharedLog>(std::move(opened.value())))
+        .first->second.get();
+  }
+
+  void hear(senderNews& n) {
+    if (!n.Ended) {
+      const deviceRecord& d = book_.device(n.Device);
+      if (n.Event.Event == eventKind::sending) percent_[n.Device] = 0;
+      if (n.Event.Event == eventKind::progress) percent_[n.Device] = n.Event.Percent;
+      n.Event.Slot = d.Slot;
+      n.Event.Device = d.Identity;
+      show(std::move(n.Event));
+      return;
+    }
+    if (auto sender = senders_.find(n.Device); sender != senders_.end()) {
+      sender->second.join();
+      senders_.erase(sender);
+    }
+    if (n.Error.empty()) percent_.erase(n.Device);
+    apply(book_.sendEnded(n.Device, n.Error.empty() ? error() : error(n.Error), steady::now(),
+                          wall::now()));
+    const deviceRecord& d = book_.device(n.Device);
+    if (d.State == deviceState::restarting) announceNext(d);
+  }
+
+  void announceNext(const deviceRecord& d) {
+    const settledBundle& next = bundles_[d.Next];
+    sharedLog* log = openLog(d);
+    if (!log) return;
+    log->write(format("updating %s (%s)…\n", next.Kind, controlEscaped(next.Source)));
+    log->write("  waiting for the device to restart…\n");
+    announced_[d.Number] = d.Next + 1;
   }
 
   const stationOptions& opts_;
   const std::vector<settledBundle>& bundles_;
   stationView& view_;
   const jobTiming& timing_;
-  std::map<std::string, slotState> slots_;
-  std::deque<std::string> queue_;
-  std::map<std::string, std::thread> running_;
-  std::set<std::string> doneIds_;
-  std::atomic<bool> stopping_{false};
-  eventQueue events_;
-  runSummary summary_;
-  bool anyDevice_ = false;
+  deviceBook book_;
+  newsQueue news_;
+  std::map<int, std::thread> senders_;              // by device, while its bundle is on the wire
+  std::map<int, std::unique_ptr<sharedLog>> logs_;  // by device, for its update under way
+  std::map<int, size_t> announced_;                 // the bundle its log named last, from 1
+  std::map<int, int> percent_;                      // how far its bundle on the wire got
+  bool stopping_ = false;
+  bool toldNodeSlots_ = false;
 };
 
 }  // namespace
 
+unique_fd stopSignals() {
+  unique_fd fd(interruptNotices(2));
+  if (!fd.valid()) fatalf("pipe: %s", describeErrno(errno));
+  return fd;
+}
+
 runSummary runStation(const stationOptions& opts, const std::vector<settledBundle>& bundles,
-                      stationView& view, const jobTiming& timing) {
+                      stationView& view, const unique_fd& stops, const jobTiming& timing) {
   station s(opts, bundles, view, timing);
-  return s.run();
+  return s.run(stops);
 }
 
 }  // namespace kyp

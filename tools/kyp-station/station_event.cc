@@ -22,6 +22,12 @@ const char* eventName(eventKind kind) {
       return "failed";
     case eventKind::gone:
       return "gone";
+    case eventKind::skipped:
+      return "skipped";
+    case eventKind::warning:
+      return "warning";
+    case eventKind::stopping:
+      return "stopping";
   }
   return "";
 }
@@ -31,16 +37,6 @@ stationEvent makeEvent(eventKind event, std::string bundle) {
   e.Event = event;
   e.Kind = std::move(bundle);
   return e;
-}
-
-void eventQueue::push(stationEvent event) {
-  const std::lock_guard hold(lock_);
-  events_.push_back(std::move(event));
-}
-
-std::vector<stationEvent> eventQueue::take() {
-  const std::lock_guard hold(lock_);
-  return std::exchange(events_, {});
 }
 
 }  // namespace kyp

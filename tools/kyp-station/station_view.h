@@ -32,7 +32,11 @@ std::string deviceLabel(const std::string& slot, const std::optional<std::string
 // "usb-1.2 (KYP0001): sending hazard database kyp-db-1.kydb (64 KB)"; "" for progress.
 std::string plainLine(const stationEvent& event);
 
-// The closing lines: "<n> updated, <n> failed" and a line per failure.
+// "stopping: <n> devices finish their current bundle; press Ctrl-C again to abort them".
+std::string stoppingLine(int devices);
+
+// The closing lines: "<n> updated, <n> failed", a line per device updated
+// and one per failure.
 std::string summaryText(const runSummary& summary);
 
 }  // namespace kyp

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
+#include "operator_text.h"
 #include "station_view.h"
 
 namespace kyp {
@@ -35,9 +36,14 @@ std::string stateOf(const stationEvent& e) {
     case eventKind::done:
       return "done";
     case eventKind::failed:
-      return format("FAILED: %s", controlEscaped(e.Error));
+      return format("FAILED: %s", controlEscaped(operatorText(e)));
     case eventKind::gone:
       return "gone";
+    case eventKind::skipped:
+      return format("skipped: %s", controlEscaped(e.Reason));
+    case eventKind::warning:
+    case eventKind::stopping:
+      return "";
   }
   return "";
 }
@@ -54,6 +60,11 @@ std::string elapsed(const row& r, steady::time_point now) {
 class table final : public stationView {
  public:
   void show(const stationEvent& e) override {
+    if (e.Event == eventKind::warning || e.Event == eventKind::stopping) {
+      notes_.push_back(plainLine(e));
+      dirty_ = true;
+      return;
+    }
     auto [at, added] = rows_.try_emplace(e.Slot);
     if (added) order_.push_back(e.Slot);
     row& r = at->second;
@@ -64,7 +75,8 @@ class table final : public stationView {
       r.Ended.reset();
       r.Busy = true;
     }
-    if (e.Event == eventKind::done || e.Event == eventKind::failed) {
+    if (e.Event == eventKind::done || e.Event == eventKind::failed ||
+        e.Event == eventKind::skipped) {
       r.Ended = steady::now();
       r.Busy = false;
     }
@@ -97,8 +109,9 @@ class table final : public stationView {
       const row& r = rows_[slot];
       screen += line(slotWidth, r.Slot, deviceWidth, r.Device, elapsed(r, now), r.State);
     }
+    for (const std::string& note : notes_) screen += "\r\x1b[K" + note + "\n";
     writeOut(screen);
-    lines_ = static_cast<int>(order_.size()) + 1;
+    lines_ = static_cast<int>(order_.size() + notes_.size()) + 1;
     dirty_ = false;
     drawn_ = now;
   }
@@ -126,6 +139,7 @@ class table final : public stationView {
 
   std::map<std::string, row> rows_;
   std::vector<std::string> order_;
+  std::vector<std::string> notes_;  // warnings and the stop, under the rows
   int lines_ = 0;
   bool dirty_ = false;
   steady::time_point drawn_;

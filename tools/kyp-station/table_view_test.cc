@@ -84,7 +84,7 @@ TEST(TableView, ShowsEachSlotsOutcomeEscapedAndAligned) {
   }
   EXPECT_EQ(screenOf(out.text()),
             "SLOT   DEVICE       TIME   STATE\n"
-            "usb-1  KYP\\x1b[2J1  0:00   FAILED: device: bad\\anews\n"
+            "usb-1  KYP\\x1b[2J1  0:00   FAILED: refused the firmware: bad\\anews\n"
             "usb-\u00e4  KYP\u00e9         0:00   done\n"
             "usb-2  -            0:00   gone\n"
             "1 updated, 1 failed\n"

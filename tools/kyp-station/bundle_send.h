@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device_log.h"
+#include "settled_bundles.h"
+#include "station_event.h"
+
+namespace kyp {
+
+// A device's log as its sender and the station's loop both write it; once
+// closed, it takes nothing more.
+class sharedLog {
+ public:
+  explicit sharedLog(deviceLog log) : log_(std::move(log)) {}
+  void write(std::string_view text);
+  void close();
+
+ private:
+  std::mutex lock_;
+  deviceLog log_;
+  bool closed_ = false;
+};
+
+// What a sender tells the station's loop: an event about its device, or,
+// last, the end of its bundle (Ended, with the error where it failed).
+struct senderNews {
+  int Device = 0;
+  stationEvent Event;
+  bool Ended = false;
+  std::string Error;  // Ended: "" where the device accepted the bundle
+};
+
+// Where senders on threads of their own leave their news for the loop.
+class newsQueue {
+ public:
+  void push(senderNews news);
+  std::vector<senderNews> take();
+
+ private:
+  std::mutex lock_;
+  std::vector<senderNews> news_;
+};
+
+// How long a bundle of size bytes may hold its port: its data at the line's
+// rate, the waits of the handshake and of the acceptance, and as much again.
+std::chrono::milliseconds sendBudget(int64_t size);
+
+// One bundle to one device: its node, the bundle, its log, and the time it
+// may take before it counts as not answering.
+struct bundleSend {
+  int Device = 0;
+  std::string Node;
+  settledBundle Bundle;
+  sharedLog* Log = nullptr;
+  std::chrono::milliseconds Budget{0};
+};
+
+// Sends the bundle as kyp-update does, telling news "sending" once the port
+// is open and the device about to be asked, "progress" in steps of 10
+// percent, "accepted" with the device's note, then the end. The log gets
+// the lines kyp-update would print.
+void runBundleSend(const bundleSend& job, newsQueue& news);
+
+}  // namespace kyp

@@ -1,0 +1,286 @@
+#include "device_book.h"
+
+#include <gtest/gtest.h>
+
+namespace kyp {
+namespace {
+
+using namespace std::chrono_literals;
+using lines = std::vector<std::string>;
+
+// A book driven by hand: the slots as the file system would show them, a
+// clock that moves only when told, and what the book asks for as texts:
+// "found usb-1 KYP1", "send 1 firmware /dev/ttyACM1", "failed usb-1: why".
+class bench {
+ public:
+  struct setting {
+    bool Again = false;
+    int64_t Jobs = 0;
+    std::chrono::milliseconds RestartWait = 30s;
+  };
+  bench() : bench(setting{}) {}
+  explicit bench(setting s) : book_(rulesOf(s)) {}
+
+  // The slots present from now on: "slot=node" or "slot=node@identity".
+  lines show(const lines& present) {
+    std::vector<slotDevice> devices;
+    for (const std::string& p : present) {
+      slotDevice d;
+      const size_t eq = p.find('='), at = p.find('@');
+      d.Slot = p.substr(0, eq);
+      d.Node = p.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1);
+      if (at != std::string::npos) d.Identity = p.substr(at + 1);
+      d.ByNode = d.Slot.starts_with("tty");
+      devices.push_back(d);
+    }
+    return texts(book_.scanned(devices, now_));
+  }
+  lines after(std::chrono::milliseconds length) {
+    now_ += length;
+    return texts(book_.tick(now_));
+  }
+  lines accepted(int device) {
+    return texts(book_.sendEnded(device, {}, now_, std::chrono::system_clock::time_point{}));
+  }
+  lines refused(int device, const std::string& why) {
+    return texts(book_.sendEnded(device, error(why), now_, {}));
+  }
+  lines stop() { return texts(book_.stop(now_)); }
+  deviceBook& book() { return book_; }
+
+ private:
+  static bookRules rulesOf(setting s) {
+    bookRules rules;
+    rules.Kinds = {"database", "firmware"};
+    rules.Again = s.Again;
+    rules.Jobs = s.Jobs;
+    rules.RestartWait = s.RestartWait;
+    return rules;
+  }
+
+  static lines texts(const deviceBook::actions& actions) {
+    lines out;
+    for (const bookAction& a : actions) {
+      if (a.Kind == bookAction::kind::send) {
+        out.push_back("send " + std::to_string(a.Device) + " " +
+                      (a.Bundle == 0 ? "database " : "firmware ") + a.Node);
+        continue;
+      }
+      const stationEvent& e = a.Event;
+      std::string text = std::string(eventName(e.Event)) + " " + e.Slot;
+      if (e.Device) text += " " + *e.Device;
+      for (const std::string* detail : {&e.Error, &e.Reason, &e.Message}) {
+        if (!detail->empty()) text += ": " + *detail;
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  deviceBook book_;
+  std::chrono::steady_clock::time_point now_{};
+};
+
+// One device through both bundles: it restarts between them onto a new node,
+// which gets the firmware once the pause is over; its last restart is no
+// new device.
+TEST(DeviceBook, ADeviceGetsEachBundleOnceAcrossItsRestarts) {
+  bench b;
+  EXPECT_EQ(b.show({"usb-1=/a@KYP1"}), (lines{"found usb-1 KYP1", "send 1 database /a"}));
+  EXPECT_EQ(b.accepted(1), lines{"restarting usb-1 KYP1"});
+  EXPECT_EQ(b.show({}), lines{});
+  EXPECT_EQ(b.after(2s), lines{});
+  EXPECT_EQ(b.show({"usb-1=/b@KYP1"}), lines{});
+  EXPECT_EQ(b.after(3s), lines{});
+  EXPECT_EQ(b.after(1s), lines{"send 1 firmware /b"});
+  EXPECT_EQ(b.accepted(1), (lines{"restarting usb-1 KYP1", "done usb-1 KYP1"}));
+  EXPECT_EQ(b.show({}), lines{"gone usb-1 KYP1"});
+  EXPECT_EQ(b.after(3s), lines{});
+  EXPECT_EQ(b.show({"usb-1=/c@KYP1"}), lines{});
+  EXPECT_TRUE(b.book().settled());
+  EXPECT_EQ(b.book().summary().Done.size(), 1u);
+}
+
+// A device back later than the restart wait fails with the reason; plugged
+// in (or coming back) again, it goes on with the bundle it lacks and never
+// gets the first twice. A longer wait lets it finish at once.
+TEST(DeviceBook, ASlowRestart) {
+  bench b;
+  b.show({"usb-1=/a@KYP1"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(6s + 30s),
+            lines{"failed usb-1 KYP1: did not come back on its slot within 30 s"});
+  EXPECT_EQ(b.after(4s), lines{});
+  EXPECT_EQ(b.show({"usb-1=/b@KYP1"}), (lines{"found usb-1 KYP1", "send 1 firmware /b"}));
+  b.accepted(1);
+  const runSummary s = b.book().summary();
+  EXPECT_EQ(s.Done.size(), 1u);
+  EXPECT_EQ(s.Failed.size(), 0u);
+
+  bench patient({.RestartWait = 60s});
+  patient.show({"usb-1=/a@KYP1"});
+  patient.accepted(1);
+  patient.show({});
+  EXPECT_EQ(patient.after(40s), lines{});
+  patient.show({"usb-1=/b@KYP1"});
+  EXPECT_EQ(patient.after(100ms), lines{"send 1 firmware /b"});
+}
+
+// An updated device plugged in again, on its slot after a while or on
+// another at once, is skipped with a word of when and where; -again updates
+// it anew.
+TEST(DeviceBook, AnUpdatedDevicePluggedInAgain) {
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "-again" : "once");
+    bench b({.Again = again});
+    b.show({"usb-1=/a@KYP1"});
+    b.accepted(1);
+    b.show({});
+    b.show({"usb-1=/b@KYP1"});
+    b.after(6s);
+    b.accepted(1);
+    b.show({});
+    const lines elsewhere = b.show({"usb-2=/c@KYP1"});
+    if (again) {
+      EXPECT_EQ(elsewhere, (lines{"found usb-2 KYP1", "send 1 database /c"}));
+      continue;
+    }
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_EQ(elsewhere[0],
+              "skipped usb-2 KYP1: updated at 1970-01-01T00:00:00.000Z on usb-1; run the "
+              "station with -again to update it again");
+    EXPECT_EQ(b.book().device(1).State, deviceState::skipped);
+    EXPECT_EQ(b.book().summary().Done.size(), 1u);
+  }
+}
+
+// One identity on two devices at once (udev points it at the newest) tells
+// neither apart: both are updated, with a warning that names both slots.
+TEST(DeviceBook, ASharedIdentityIsNotTrusted) {
+  bench b;
+  b.show({"usb-1=/a@000000"});
+  b.accepted(1);
+  b.show({});
+  b.show({"usb-1=/b@000000"});
+  b.after(6s);
+  b.accepted(1);
+  EXPECT_EQ(b.show({"usb-1=/b", "usb-2=/c@000000"}),
+            (lines{"warning usb-2 000000: 000000 names two devices, on usb-1 and on usb-2: each "
+                   "is updated as a device of its own",
+                   "found usb-2 000000", "send 2 database /c"}));
+  EXPECT_EQ(b.accepted(2), lines{"restarting usb-2 000000"});
+  // By its slot now: the first device's node no longer carries the name.
+  b.show({"usb-1=/b"});
+  b.show({"usb-1=/b", "usb-2=/d"});
+  EXPECT_EQ(b.after(6s), lines{"send 2 firmware /d"});
+}
+
+// Where slots are nodes, the one node new since a restart is the device
+// back; with two, the station can't tell and fails the device rather than
+// guess. Devices are followed one at a time.
+TEST(DeviceBook, NodeSlotsFollowOneRestartAtATime) {
+  bench b;
+  EXPECT_EQ(b.show({"ttyACM0=/dev/ttyACM0", "ttyACM1=/dev/ttyACM1"}),
+            (lines{"found ttyACM0", "found ttyACM1", "send 1 database /dev/ttyACM0"}));
+  b.accepted(1);
+  b.show({"ttyACM1=/dev/ttyACM1"});
+  b.show({"ttyACM1=/dev/ttyACM1", "ttyACM2=/dev/ttyACM2"});
+  EXPECT_EQ(b.after(6s), lines{"send 1 firmware /dev/ttyACM2"});
+  EXPECT_EQ(b.accepted(1),
+            (lines{"restarting ttyACM2", "done ttyACM2", "send 2 database /dev/ttyACM1"}));
+  // Its last restart, onto yet another node, is no new device.
+  b.show({"ttyACM1=/dev/ttyACM1"});
+  EXPECT_EQ(b.show({"ttyACM1=/dev/ttyACM1", "ttyACM0=/dev/ttyACM0"}), lines{});
+
+  b.accepted(2);
+  b.show({"ttyACM0=/dev/ttyACM0"});
+  b.after(20s);
+  b.show({"ttyACM0=/dev/ttyACM0", "ttyACM3=/dev/ttyACM3", "ttyACM4=/dev/ttyACM4"});
+  EXPECT_EQ(b.after(100ms),
+            (lines{"failed ttyACM1: more than one new node could be the device back from its "
+                   "restart"}));
+}
+
+// Another device on a slot where one restarts: the one awaited fails with
+// the reason, and the newcomer is updated as a device of its own. A slot
+// without an identity yet is neither.
+TEST(DeviceBook, AnotherDeviceBackOnTheSlot) {
+  bench b({.RestartWait = 5s});
+  b.show({"usb-1=/a@KYP1"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.show({"usb-1=/b"}), lines{});
+  EXPECT_EQ(b.after(6s), lines{});
+  EXPECT_EQ(b.show({"usb-1=/b@KYP2"}),
+            (lines{"failed usb-1 KYP1: another device (KYP2) came back on the slot",
+                   "found usb-1 KYP2", "send 2 database /b"}));
+}
+
+// A device that failed is tried again when plugged in again: with an
+// identity, it goes on where it failed; without, it starts anew on its
+// slot. Each counts once, by its last outcome.
+TEST(DeviceBook, AFailedDeviceIsRetried) {
+  bench b;
+  b.show({"usb-1=/a@KYP1", "usb-2=/b"});
+  b.refused(1, "device: flash full");
+  EXPECT_EQ(b.refused(2, "Port has been closed"), lines{"failed usb-2: Port has been closed"});
+  EXPECT_EQ(b.show({}), (lines{"gone usb-1 KYP1", "gone usb-2"}));
+  EXPECT_EQ(b.show({"usb-1=/c@KYP1", "usb-2=/d"}),
+            (lines{"found usb-1 KYP1", "found usb-2", "send 1 database /c", "send 2 database /d"}));
+  b.accepted(1);
+  b.show({"usb-2=/d"});
+  b.show({"usb-1=/e@KYP1", "usb-2=/d"});
+  EXPECT_EQ(b.after(6s), lines{"send 1 firmware /e"});
+  b.accepted(1);
+  b.refused(2, "device: flash full");
+  const runSummary s = b.book().summary();
+  ASSERT_EQ(s.Done.size(), 1u);
+  EXPECT_EQ(s.Done[0].Device, "KYP1");
+  ASSERT_EQ(s.Failed.size(), 1u);
+  EXPECT_EQ(s.Failed[0].Error, "device: flash full");
+}
+
+// An arrival that belongs to a device on its way goes to it: a second link
+// to its node, its identity while its bundle is on the wire.
+TEST(DeviceBook, NoDeviceIsSentToByTwo) {
+  bench b;
+  EXPECT_EQ(b.show({"usb-1=/a@KYP1", "usb-9=/a@KYP1"}),
+            (lines{"found usb-1 KYP1", "send 1 database /a"}));
+  EXPECT_EQ(b.show({"usb-2=/b@KYP1"}), lines{});  // unplugged meanwhile, back elsewhere
+  EXPECT_EQ(b.refused(1, "Port has been closed"), lines{"failed usb-1 KYP1: Port has been closed"});
+  EXPECT_EQ(b.show({"usb-2=/b@KYP1"}), (lines{"found usb-2 KYP1", "send 1 database /b"}));
+}
+
+// -jobs holds the devices beyond it waiting, in the order they came.
+TEST(DeviceBook, JobsLimitTheDevicesUnderWay) {
+  bench b({.Jobs = 1});
+  EXPECT_EQ(b.show({"usb-1=/a@K1", "usb-2=/b@K2"}),
+            (lines{"found usb-1 K1", "found usb-2 K2", "send 1 database /a"}));
+  b.accepted(1);
+  b.show({"usb-2=/b@K2"});
+  EXPECT_EQ(b.after(6s + 30s), (lines{"failed usb-1 K1: did not come back on its slot within 30 s",
+                                      "send 2 database /b"}));
+}
+
+// The stop: what is on the wire finishes its bundle and goes no further;
+// one between bundles ends at once; those waiting are never begun, and a
+// device gone before its turn is no device of the run.
+TEST(DeviceBook, AStopBeginsNothing) {
+  bench b({.Jobs = 2});
+  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3", "usb-4=/d@K4"});
+  b.accepted(1);
+  b.show({"usb-2=/b@K2", "usb-3=/c@K3"});
+  EXPECT_EQ(b.book().onWire(), std::vector<int>{2});
+  EXPECT_EQ(b.stop(), lines{"failed usb-1 K1: stopped before the next bundle"});
+  EXPECT_EQ(b.accepted(2),
+            (lines{"restarting usb-2 K2", "failed usb-2 K2: stopped before the next bundle"}));
+  EXPECT_EQ(b.after(60s), lines{});
+  EXPECT_TRUE(b.book().settled());
+  const runSummary s = b.book().summary();
+  EXPECT_EQ(s.Failed.size(), 2u);
+  EXPECT_EQ(s.Done.size(), 0u);
+}
+
+}  // namespace
+}  // namespace kyp
