@@ -31,6 +31,7 @@ std::string refusalText(const flags::refusal& why) {
     case flags::refusal::needsValue:
       return format("kyp-index: -%s needs a value", why.Name);
     case flags::refusal::badValue:
+    case flags::refusal::outOfRange:
       if (why.Kind == flags::kind::toggle) return format("kyp-index: -%s takes no value", why.Name);
       return format("kyp-index: -%s needs a value", why.Name);
     case flags::refusal::badSyntax:

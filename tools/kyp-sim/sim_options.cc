@@ -98,6 +98,7 @@ std::string refusalText(const flags::refusal& why) {
     case flags::refusal::needsValue:
       return format("kyp-sim: option -%s needs a value", why.Name);
     case flags::refusal::badValue:
+    case flags::refusal::outOfRange:
       return format("kyp-sim: bad value %q for -%s", why.Value, why.Name);
     case flags::refusal::badSyntax:
     case flags::refusal::undefined:
