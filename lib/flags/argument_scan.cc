@@ -10,10 +10,17 @@ bool isOperand(std::string_view arg) {
 }
 
 scanOutcome refuse(refusal::reason reason, std::string_view arg, std::string_view name = {},
-                   std::string_view value = {}, kind valueKind = kind::text) {
+                   std::string_view value = {}, kind valueKind = kind::text,
+                   const stored& why = {}) {
   scanOutcome out;
   out.Kind = scanOutcome::refused;
-  out.Refusal = {.Reason = reason, .Arg = arg, .Name = name, .Value = value, .Kind = valueKind};
+  out.Refusal = {.Reason = reason,
+                 .Arg = arg,
+                 .Name = name,
+                 .Value = value,
+                 .Kind = valueKind,
+                 .Low = why.Low,
+                 .High = why.High};
   return out;
 }
 
@@ -84,8 +91,10 @@ class scanner {
     } else {
       return refuse(refusal::needsValue, arg, name);
     }
-    if (!store_(*index, value)) {
-      return refuse(refusal::badValue, arg, name, value, k);
+    const stored taken = store_(*index, value);
+    if (taken.Kind == stored::malformed) return refuse(refusal::badValue, arg, name, value, k);
+    if (taken.Kind == stored::outOfRange) {
+      return refuse(refusal::outOfRange, arg, name, value, k, taken);
     }
     return {};
   }

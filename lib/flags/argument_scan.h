@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -21,11 +22,20 @@ enum class operands {
 
 // Why a command line was refused, with the pieces that a message names.
 struct refusal {
-  enum reason { badSyntax, undefined, needsValue, badValue, stray } Reason = badSyntax;
+  enum reason { badSyntax, undefined, needsValue, badValue, outOfRange, stray } Reason = badSyntax;
   std::string_view Arg;    // the argument as written, or the stray word
   std::string_view Name;   // the option's name: no dashes, no "=value"
-  std::string_view Value;  // badValue: the value refused
-  kind Kind = kind::text;  // badValue: what the option takes
+  std::string_view Value;  // badValue, outOfRange: the value refused
+  kind Kind = kind::text;  // badValue, outOfRange: what the option takes
+  int64_t Low = 0;         // outOfRange: the least value taken
+  int64_t High = 0;        // outOfRange: the greatest
+};
+
+// What became of a value given to an option.
+struct stored {
+  enum { taken, malformed, outOfRange } Kind = taken;
+  int64_t Low = 0;  // outOfRange: the bounds the value missed, both taken
+  int64_t High = 0;
 };
 
 struct scanOutcome {
@@ -40,9 +50,9 @@ struct flagShape {
   kind Kind;
 };
 
-// Stores the value of the option shapes[index]; false where the value is bad.
+// Stores the value of the option shapes[index], or says why it can't.
 // A switch named without "=" comes with the value "true".
-using storeValue = std::function<bool(size_t index, std::string_view value)>;
+using storeValue = std::function<stored(size_t index, std::string_view value)>;
 
 // Scans the arguments after the program's name, storing each option's value
 // as it comes. An option is "-name" or "--name", its value after "=" or, but

@@ -29,6 +29,7 @@ template <class Options>
 struct commandLine {
   Options Opts{};
   std::vector<std::string_view> Operands;  // with operands::anywhere
+  std::vector<std::string_view> Given;     // the names of the options set, as written
   int ExitStatus = -1;                     // -1: go on with Opts
   std::string ErrText;                     // a message line, then the usage listing
   std::string OutText;                     // the usage listing asked for
@@ -52,6 +53,16 @@ commandLine<Options> helpLine(const flagSet<Options>& set, std::string_view prog
   return line;
 }
 
+// A line that ends the process with status 0 after "<program> <version>" on
+// standard output.
+template <class Options>
+commandLine<Options> versionLine(std::string_view program, std::string_view version) {
+  commandLine<Options> line;
+  line.ExitStatus = 0;
+  line.OutText = std::string(program) + " " + std::string(version) + "\n";
+  return line;
+}
+
 // Parses the arguments after the program's name (see scanArguments) into
 // the options that start as given.
 template <class Options>
@@ -62,7 +73,9 @@ commandLine<Options> parseFlags(const flagSet<Options>& set, Options start,
   std::vector<flagShape> shapes;
   for (const flag<Options>& f : set.Flags) shapes.push_back({f.Name, f.valueKind()});
   scanOutcome scan = scanArguments(args, shapes, set.Operands, [&](size_t i, std::string_view v) {
-    return set.Flags[i].store(line.Opts, v);
+    const stored taken = set.Flags[i].store(line.Opts, v);
+    if (taken.Kind == stored::taken) line.Given.push_back(set.Flags[i].Name);
+    return taken;
   });
   if (scan.Kind == scanOutcome::help) return helpLine(set, program);
   if (scan.Kind == scanOutcome::refused) {

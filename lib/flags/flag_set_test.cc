@@ -13,9 +13,11 @@ struct sample {
   int64_t Count = 0;
   bool On = false;
   std::string Checked;
+  int64_t Bounded = 0;
 };
 
 const flag<sample> kSampleFlags[] = {
+    {"bounded", countIn(&sample::Bounded, 2, 10), "x"},
     {"checked",
      [](sample& s, std::string_view v) {
        s.Checked = v;
@@ -29,13 +31,14 @@ const flag<sample> kSampleFlags[] = {
 
 // Every piece of a refusal, so that a row shows which one the scan got wrong.
 std::string everyPiece(const refusal& r) {
-  constexpr const char* kReasons[] = {"bad syntax", "undefined", "needs value", "bad value",
-                                      "stray"};
+  constexpr const char* kReasons[] = {"bad syntax", "undefined",    "needs value",
+                                      "bad value",  "out of range", "stray"};
   constexpr const char* kKinds[] = {"text", "count", "switch"};
   std::string text = format("%s arg=%s name=%s", kReasons[r.Reason], r.Arg, r.Name);
-  if (r.Reason == refusal::badValue) {
+  if (r.Reason == refusal::badValue || r.Reason == refusal::outOfRange) {
     text += format(" value=%s kind=%s", r.Value, kKinds[static_cast<int>(r.Kind)]);
   }
+  if (r.Reason == refusal::outOfRange) text += format(" from %d to %d", r.Low, r.High);
   return text;
 }
 
@@ -50,6 +53,8 @@ std::string outcome(const commandLine<sample>& line) {
     case -1: {
       std::string text = format("text=%s count=%d on=%d checked=%s", line.Opts.Text,
                                 line.Opts.Count, static_cast<int>(line.Opts.On), line.Opts.Checked);
+      // Only the rows about it set the bounded count.
+      if (line.Opts.Bounded != 0) text += format(" bounded=%d", line.Opts.Bounded);
       for (std::string_view operand : line.Operands) text += format(" [%s]", operand);
       return text;
     }
@@ -128,6 +133,44 @@ TEST(ParseFlags, FollowsTheGrammar) {
        ignored,
        {"-count=5s"},
        "bad value arg=-count=5s name=count value=5s kind=count"},
+      {"a bounded count at its bounds",
+       ignored,
+       {"-bounded", "2", "-count=1", "--bounded=10"},
+       "text= count=1 on=0 checked= bounded=10"},
+      {"a bounded count with leading zeros", ignored, {"-bounded=002"}, kNothingSet + " bounded=2"},
+      {"below the range",
+       ignored,
+       {"-bounded", "1"},
+       "out of range arg=-bounded name=bounded value=1 kind=count from 2 to 10"},
+      {"above the range",
+       ignored,
+       {"-bounded=11"},
+       "out of range arg=-bounded=11 name=bounded value=11 kind=count from 2 to 10"},
+      {"past what a count holds, within a range",
+       ignored,
+       {"-bounded=9223372036854775808"},
+       "out of range arg=-bounded=9223372036854775808 name=bounded value=9223372036854775808 "
+       "kind=count from 2 to 10"},
+      {"past what a count holds, without a range",
+       ignored,
+       {"-count=9223372036854775808"},
+       "bad value arg=-count=9223372036854775808 name=count value=9223372036854775808 kind=count"},
+      {"the greatest count, without a range",
+       ignored,
+       {"-count=9223372036854775807"},
+       "text= count=9223372036854775807 on=0 checked="},
+      {"a bounded count below 0 is malformed",
+       ignored,
+       {"-bounded=-1"},
+       "bad value arg=-bounded=-1 name=bounded value=-1 kind=count"},
+      {"a bounded count with a unit",
+       ignored,
+       {"-bounded", "5s"},
+       "bad value arg=-bounded name=bounded value=5s kind=count"},
+      {"an empty bounded count",
+       ignored,
+       {"-bounded="},
+       "bad value arg=-bounded= name=bounded value= kind=count"},
       {"bad switch", ignored, {"-on=yes"}, "bad value arg=-on=yes name=on value=yes kind=switch"},
       {"a setter refuses",
        ignored,
@@ -212,8 +255,9 @@ TEST(ParseFlags, ASwitchTakesEachSpellingOfTrueAndFalse) {
   }
 }
 
-// The options start from the program's defaults, and the listing asked for
-// goes to the stream the program names.
+// The options start from the program's defaults, the names of those set are
+// kept as written, and the listing asked for goes to the stream the program
+// names.
 TEST(ParseFlags, StartsFromDefaultsAndSendsHelpWhereAsked) {
   flagSet<sample> set{.Flags = kSampleFlags,
                       .Operands = operands::ignored,
@@ -231,6 +275,10 @@ TEST(ParseFlags, StartsFromDefaultsAndSendsHelpWhereAsked) {
   EXPECT_EQ(onOut.OutText, "usage of prog\n");
   EXPECT_EQ(onOut.ErrText, "");
 
+  const std::string_view named[] = {"-on", "--text=v", "-on=false", "-bounded", "3"};
+  EXPECT_EQ(parseFlags(set, sample{}, "prog", named).Given,
+            (std::vector<std::string_view>{"on", "text", "on", "bounded"}));
+
   const char* const bare[] = {nullptr};
   EXPECT_EQ(parseFlags(set, sample{}, 0, bare, "fallback").ExitStatus, -1);
   const char* const unnamed[] = {nullptr, nullptr};
@@ -238,15 +286,17 @@ TEST(ParseFlags, StartsFromDefaultsAndSendsHelpWhereAsked) {
 }
 
 TEST(UsageListing, OnTwoLinesWithTheDefaultsThatAreSet) {
-  const sample defaults{"a \"b\"", 5, true, "c"};
+  const sample defaults{"a \"b\"", 5, true, "c", 7};
   EXPECT_EQ(listingOnTwoLines<sample>("./prog", kSampleFlags, defaults),
             "Usage of ./prog:\n"
+            "  -bounded int\n    \tx (default 7)\n"
             "  -checked string\n    \tx\n"
             "  -count int\n    \tx (default 5)\n"
             "  -on\n    \tx\n"
             "  -text string\n    \tx (default \"a \\\"b\\\"\")\n");
   EXPECT_EQ(listingOnTwoLines<sample>("p", kSampleFlags, sample{}),
             "Usage of p:\n"
+            "  -bounded int\n    \tx\n"
             "  -checked string\n    \tx\n"
             "  -count int\n    \tx\n"
             "  -on\n    \tx\n"

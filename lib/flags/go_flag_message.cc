@@ -17,6 +17,9 @@ std::string goFlagMessage(const refusal& why) {
         return format("invalid boolean value %q for -%s: parse error", why.Value, why.Name);
       }
       return format("invalid value %q for flag -%s: parse error", why.Value, why.Name);
+    case refusal::outOfRange:
+      return format("invalid value %q for flag -%s: out of range (%d to %d)", why.Value, why.Name,
+                    why.Low, why.High);
     case refusal::stray:
       return format("unexpected argument: %s", why.Arg);
   }

@@ -34,6 +34,9 @@ std::string defaultShown(const flag<Options>& f, const Options& defaults) {
   if (auto* count = std::get_if<int64_t Options::*>(&f.Target)) {
     return shownDefault(defaults.**count);
   }
+  if (auto* range = std::get_if<countRange<Options>>(&f.Target)) {
+    return shownDefault(defaults.*range->Field);
+  }
   return "";
 }
 

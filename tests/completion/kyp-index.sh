@@ -8,11 +8,11 @@ make_tree() {
 }
 
 cases=(
-  "commands|files|kyp-index |-help check make "
+  "commands|files|kyp-index |-help -version check make "
   "a command by its start|files|kyp-index ch|check "
   "make takes a folder|files|kyp-index make |dist www "
   "and nothing after it|files|kyp-index make dist |"
-  "check's options|files|kyp-index check -|-json -root -strict -url "
+  "check's options|files|kyp-index check -|-json -root -strict -url -version "
   "indexes|files|kyp-index check |dist old.json releases.json www "
   "a folder for -root|files|kyp-index check -root |dist www "
   "after an equals sign|files|kyp-index check --root=w|www "

@@ -7,7 +7,7 @@ make_tree() {
   touch "$work/files/"{db.kydb,notes.txt}
 }
 
-options="-again -dev -dir -jobs -json -log -once -url -wait "
+options="-again -dev -dir -jobs -json -log -offline -once -restart-wait -url -version -wait "
 
 cases=(
   "options|empty|kyp-station -|$options"
@@ -17,13 +17,17 @@ cases=(
   "directories for a directory|files|kyp-station -dir |bundles logs "
   "directories after an equals sign|files|kyp-station --log=l|logs "
   "nothing for a count|files|kyp-station -jobs |"
+  "nothing for the restart wait|files|kyp-station -restart-wait |"
+  "nor after its equals sign|files|kyp-station --restart-wait=|"
+  "options after the restart wait and its value|empty|kyp-station -restart-wait 5 -|$options"
+  "options by their start|empty|kyp-station -o|-offline -once "
   "nothing after a positional argument|files|kyp-station x -|"
   "nothing after the end of options|files|kyp-station -- -|"
 )
 
-# The usage listing goes to standard error: "  -dir string", "  -jobs int", "  -json".
+# The usage listing goes to standard error: "  -dir string", "  -restart-wait int", "  -json".
 listed_options() {
-  "$1" -h 2>&1 | sed -n 's/^  \(-[a-z]*\)\( string\| int\)\?$/\1/p'
+  "$1" -h 2>&1 | sed -n 's/^  \(-[a-z-]*\)\( string\| int\)\?$/\1/p'
 }
 usage_dir=empty
 usage_line="kyp-station -"

@@ -1,6 +1,7 @@
 #include "index_options.h"
 
 #include "base/format.h"
+#include "build_config.h"
 #include "flags/usage_listing.h"
 
 namespace kyp::index {
@@ -23,6 +24,7 @@ const flags::flag<indexOptions> kFlags[] = {
     {"url", nonEmpty<&indexOptions::Url>,
      "fetch each listed file from BASE/releases/ (status, size, sha256);\n"
      "              without FILE, read BASE/releases/releases.json", "BASE"},
+    {"version", &indexOptions::Version, "print the version and exit"},
 };
 // clang-format on
 
@@ -31,6 +33,7 @@ std::string refusalText(const flags::refusal& why) {
     case flags::refusal::needsValue:
       return format("kyp-index: -%s needs a value", why.Name);
     case flags::refusal::badValue:
+    case flags::refusal::outOfRange:
       if (why.Kind == flags::kind::toggle) return format("kyp-index: -%s takes no value", why.Name);
       return format("kyp-index: -%s needs a value", why.Name);
     case flags::refusal::badSyntax:
@@ -57,6 +60,14 @@ bool isHelp(std::string_view arg) {
   return arg == "-h" || arg == "-help" || arg == "--h" || arg == "--help";
 }
 
+bool isVersion(std::string_view arg) {
+  return arg == "-version" || arg == "--version";
+}
+
+indexCommandLine versionLine() {
+  return flags::versionLine<indexOptions>("kyp-index", kVersion);
+}
+
 // The operands' count and meaning for the command chosen.
 indexCommandLine settle(indexCommandLine line) {
   indexOptions& o = line.Opts;
@@ -80,6 +91,7 @@ indexCommandLine settle(indexCommandLine line) {
 indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args) {
   if (args.empty()) return bad("no command given");
   if (isHelp(args[0])) return flags::helpLine(kFlagSet, "kyp-index");
+  if (isVersion(args[0])) return versionLine();
   indexOptions start;
   if (args[0] == "make") {
     start.Command = indexOptions::make;
@@ -89,12 +101,14 @@ indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args) 
   indexCommandLine line =
       flags::parseFlags(kFlagSet, start, "kyp-index", std::span(args).subspan(1));
   if (line.ExitStatus >= 0) return line;
+  if (line.Opts.Version) return versionLine();
   return settle(std::move(line));
 }
 
 std::string indexUsage() {
   return "Usage: kyp-index make DIR\n"
          "       kyp-index check [-root DIR | -url BASE] [-json] [-strict] [FILE]\n"
+         "       kyp-index -version\n"
          "make writes a releases.json for the bundles in DIR to standard output.\n"
          "check reads FILE (default releases.json; - for standard input) and shows what an\n"
          "updater picks from it, then each finding.\n" +

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "build_config.h"
+
 namespace kyp::index {
 namespace {
 
@@ -86,6 +88,26 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
     EXPECT_EQ(help.OutText, indexUsage());
     EXPECT_EQ(help.ErrText, "");
   }
+}
+
+// -version in the command's place, or among a command's options wherever they
+// stand, prints the version alone; a fault before it is still refused.
+TEST(ParseIndexArguments, PrintsTheVersion) {
+  for (const std::vector<std::string_view>& args :
+       {std::vector<std::string_view>{"-version"},
+        {"--version"},
+        {"check", "-version"},
+        {"check", "a", "b", "--version", "-root=r", "-url=u"},
+        {"make", "-version"}}) {
+    const indexCommandLine line = parseIndexArguments(args);
+    EXPECT_EQ(line.ExitStatus, 0);
+    EXPECT_EQ(line.OutText, "kyp-index " + std::string(kVersion) + "\n");
+    EXPECT_EQ(line.ErrText, "");
+  }
+  EXPECT_EQ(parseIndexArguments({"check", "-fix", "-version"}).ExitStatus, 2);
+  EXPECT_EQ(parseIndexArguments({"-version=1"}).ExitStatus, 2);
+  EXPECT_EQ(parseIndexArguments({"check", "-version=false"}).ExitStatus, -1);
+  EXPECT_NE(indexUsage().find("\n  -version    print the version and exit\n"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/format.h"
 #include "base/system_error.h"
+#include "build_config.h"
 #include "flags/usage_listing.h"
 
 namespace kyp::sim {
@@ -82,6 +83,7 @@ const flags::flag<simOptions> kFlags[] = {
      "after each accepted bundle go away and come back as a new node, its "
      "links re-pointed, MS milliseconds later", "MS"},
     {"come-back-as", &simOptions::ComeBackAs, "come back with this by-id name instead", "ID"},
+    {"version", &simOptions::Version, "print the version and exit"},
 };
 // clang-format on
 
@@ -98,6 +100,7 @@ std::string refusalText(const flags::refusal& why) {
     case flags::refusal::needsValue:
       return format("kyp-sim: option -%s needs a value", why.Name);
     case flags::refusal::badValue:
+    case flags::refusal::outOfRange:
       return format("kyp-sim: bad value %q for -%s", why.Value, why.Name);
     case flags::refusal::badSyntax:
     case flags::refusal::undefined:
@@ -126,6 +129,9 @@ std::string saveDirProblem(const std::string& dir) {
 
 simCommandLine parseSimOptions(std::span<const std::string_view> args) {
   simCommandLine line = flags::parseFlags(kFlagSet, simOptions{}, "kyp-sim", args);
+  if (line.ExitStatus < 0 && line.Opts.Version) {
+    return flags::versionLine<simOptions>("kyp-sim", kVersion);
+  }
   if (line.ExitStatus >= 0 || line.Opts.SaveDir.empty()) return line;
   const std::string problem = saveDirProblem(line.Opts.SaveDir);
   if (problem.empty()) return line;

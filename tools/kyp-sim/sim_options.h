@@ -42,16 +42,19 @@ struct simOptions {
   std::chrono::milliseconds ComeBack{-1};  // after each acceptance: gone, back as a new node
                                            // this much later; negative stays
   std::string ComeBackAs;                  // the by-id name it comes back with; "" keeps Id
+  bool Version = false;                    // -version: print the version and nothing else
 };
 
 // What the command line comes to: the options, or the texts for the two
-// streams and the status to end with (0 after the usage listing asked for,
-// on standard output; 2 after a message and the listing on standard error).
+// streams and the status to end with (0 after the usage listing or the
+// version asked for, on standard output; 2 after a message and the listing on
+// standard error).
 using simCommandLine = flags::commandLine<simOptions>;
 
 // Parses the arguments after the program's name: options with one or two
 // dashes, values after "=" or in the next argument; a word that is not an
-// option is refused, and so is a -save that names no directory.
+// option is refused, and so is a -save that names no directory. -version
+// gives "kyp-sim <version>".
 simCommandLine parseSimOptions(std::span<const std::string_view> args);
 
 }  // namespace kyp::sim

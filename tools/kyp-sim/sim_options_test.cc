@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
+#include "build_config.h"
 #include "support/temp_dir.h"
 
 namespace kyp::sim {
@@ -99,6 +100,23 @@ TEST(SimOptions, SaveNamesADirectoryThatExists) {
       EXPECT_EQ(line.ErrText, format("kyp-sim: -save %q: %s\n", c.path, c.message) + usage);
     }
   }
+}
+
+// -version prints the version alone, before the checks of what the options
+// name; a fault before it is still refused.
+TEST(SimOptions, PrintsTheVersion) {
+  for (const std::vector<std::string_view>& args : {std::vector<std::string_view>{"-version"},
+                                                    {"--version", "-save", "/nonexistent/dir"},
+                                                    {"-crlf", "-version=true"}}) {
+    const simCommandLine line = parseSimOptions(args);
+    EXPECT_EQ(line.ExitStatus, 0);
+    EXPECT_EQ(line.OutText, "kyp-sim " + std::string(kVersion) + "\n");
+    EXPECT_EQ(line.ErrText, "");
+  }
+  EXPECT_EQ(parseSimOptions(std::vector<std::string_view>{"-baud=x", "-version"}).ExitStatus, 2);
+  EXPECT_EQ(parseSimOptions(std::vector<std::string_view>{"-version", "x"}).ExitStatus, 2);
+  EXPECT_TRUE(parseSimOptions(std::vector<std::string_view>{"-h"})
+                  .OutText.ends_with("\n  -version          print the version and exit\n"));
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
   } else {
     kyp::printOut("looking for update files in %s…\n", searchDir);
   }
-  kyp::result<std::vector<kyp::settledBundle>> bundles =
-      kyp::settleBundles(searchDir, kyp::httpAddress(opts.Url), scratch);
+  kyp::result<std::vector<kyp::settledBundle>> bundles = kyp::settleBundles(
+      searchDir, kyp::httpAddress(opts.Url), scratch,
+      opts.Offline ? kyp::bundleSources::localOnly : kyp::bundleSources::localOrServer);
   if (!bundles.ok()) kyp::fatalf("%v", bundles.err());
   kyp::printOut("every device gets:\n");
   for (const kyp::settledBundle& b : bundles.value()) {
@@ -61,7 +62,8 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
 
 int main(int argc, char** argv) {
   kyp::startProcess();
-  const kyp::stationCommandLine line = kyp::parseStationCommandLine(argc, argv);
+  const kyp::stationCommandLine line =
+      kyp::checkStationOptions(kyp::parseStationCommandLine(argc, argv));
   if (line.ExitStatus >= 0) {
     kyp::writeOut(line.OutText);
     kyp::writeErr(line.ErrText);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
@@ -66,11 +67,26 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
   return bundle;
 }
 
+// The first kind that has no local file, named with where it was looked for.
+error missingLocal(const localBundles& found, const std::string& searchDir) {
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i].empty()) {
+      return errorf("-offline: no %s in %s (%s)", kBundleKinds[i].Display,
+                    controlEscaped(searchDir), kBundleKinds[i].Pattern);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const httpAddress& base, scratchDir& scratch) {
+                                                 const httpAddress& base, scratchDir& scratch,
+                                                 bundleSources sources) {
   const localBundles found = findLocalBundles(searchDir);
+  if (sources == bundleSources::localOnly) {
+    if (error err = missingLocal(found, searchDir)) return err;
+  }
   settling s{.Base = base, .Scratch = {}, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);

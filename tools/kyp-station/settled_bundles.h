@@ -18,6 +18,10 @@ struct settledBundle {
   int64_t Size = 0;    // in bytes
 };
 
+// Where bundles may come from: local files, and the server for what is not
+// here; or local files alone, never a byte fetched.
+enum class bundleSources { localOrServer, localOnly };
+
 // Settles the bundles as the update run does: the greatest local
 // "*kyp-db-*.kydb" and "*kyp-fw-*.bin" in searchDir win; whatever is missing is
 // the newest release that <base>/releases/releases.json lists, the index
@@ -26,10 +30,14 @@ struct settledBundle {
 // settled (a failure removes it).
 // A downloaded file whose release gives "size" or "sha256" must match them.
 // Prints kyp-update's lines for the search, the source and the downloads.
+// With localOnly a kind that has no local file is an error, and nothing is
+// fetched.
 // Gives the bundles in the order they are sent, or the first error: the
 // index's ("cannot reach the update server: ...", "bad releases.json: ..."),
-// "download: ...", a mismatch, or "nothing to send" where there is nothing.
+// "download: ...", a mismatch, "-offline: no <kind> in <dir>", or "nothing to
+// send" where there is nothing.
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
-                                                 const httpAddress& base, scratchDir& scratch);
+                                                 const httpAddress& base, scratchDir& scratch,
+                                                 bundleSources sources);
 
 }  // namespace kyp

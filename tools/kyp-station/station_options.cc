@@ -1,5 +1,12 @@
 #include "station_options.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include "base/format.h"
+#include "base/system_error.h"
 #include "build_config.h"
 #include "flags/usage_listing.h"
 
@@ -11,12 +18,18 @@ const flags::flag<stationOptions> kFlags[] = {
     {"again", &stationOptions::Again, "update a device again when it is plugged in again"},
     {"dev", &stationOptions::Dev, "device directory with serial/by-path and serial/by-id"},
     {"dir", &stationOptions::Dir, "look for local bundles here (default: next to the station)"},
-    {"jobs", &stationOptions::Jobs, "devices updated at once (default: no limit)"},
+    {"jobs", flags::countIn(&stationOptions::Jobs, 0, 1024),
+     "devices updated at once (default: no limit)"},
     {"json", &stationOptions::Json, "print events as JSON lines"},
     {"log", &stationOptions::Log, "write one log file per device update into this directory"},
+    {"offline", &stationOptions::Offline, "never download: every bundle must be a local file"},
     {"once", &stationOptions::Once, "end when no device is left to update"},
+    {"restart-wait", flags::countIn(&stationOptions::RestartWait, 1, 3600),
+     "seconds a device may take to come back after a bundle, 1 to 3600"},
     {"url", &stationOptions::Url, "update server"},
-    {"wait", &stationOptions::Wait, "with -once, seconds to wait for a first device"},
+    {"version", &stationOptions::Version, "print the version and exit"},
+    {"wait", flags::countIn(&stationOptions::Wait, 0, 86400),
+     "with -once, seconds to wait for a first device"},
 };
 
 const flags::flagSet<stationOptions> kFlagSet = {
@@ -26,6 +39,38 @@ const flags::flagSet<stationOptions> kFlagSet = {
     .Usage = stationUsage,
     .HelpOnStandardOutput = false,
 };
+
+// -version ends the run before anything else is looked at.
+stationCommandLine versionAsked(stationCommandLine line) {
+  if (line.ExitStatus >= 0 || !line.Opts.Version) return line;
+  return flags::versionLine<stationOptions>("kyp-station", kVersion);
+}
+
+bool given(const stationCommandLine& line, std::string_view name) {
+  return std::find(line.Given.begin(), line.Given.end(), name) != line.Given.end();
+}
+
+// Why path is no directory to work in; "" where it is one.
+std::string directoryProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return describeErrno(errno);
+  return S_ISDIR(st.st_mode) ? "" : "not a directory";
+}
+
+// The first mistake of the options taken together; "" where there is none.
+std::string optionsMistake(const stationCommandLine& line) {
+  const stationOptions& o = line.Opts;
+  if (given(line, "wait") && !o.Once) return "-wait needs -once";
+  if (given(line, "dir")) {
+    if (std::string problem = directoryProblem(o.Dir); !problem.empty()) {
+      return format("-dir %q: %s", o.Dir, problem);
+    }
+  }
+  if (std::string problem = directoryProblem(o.Dev); !problem.empty()) {
+    return format("-dev %q: %s", o.Dev, problem);
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -37,11 +82,22 @@ stationOptions defaultStationOptions() {
 
 stationCommandLine parseStationArguments(std::string_view program,
                                          std::span<const std::string_view> args) {
-  return flags::parseFlags(kFlagSet, defaultStationOptions(), program, args);
+  return versionAsked(flags::parseFlags(kFlagSet, defaultStationOptions(), program, args));
 }
 
 stationCommandLine parseStationCommandLine(int argc, const char* const* argv) {
-  return flags::parseFlags(kFlagSet, defaultStationOptions(), argc, argv, "kyp-station");
+  return versionAsked(
+      flags::parseFlags(kFlagSet, defaultStationOptions(), argc, argv, "kyp-station"));
+}
+
+stationCommandLine checkStationOptions(stationCommandLine line) {
+  if (line.ExitStatus >= 0) return line;
+  const std::string mistake = optionsMistake(line);
+  if (mistake.empty()) return line;
+  stationCommandLine refused;
+  refused.ExitStatus = 2;
+  refused.ErrText = "kyp-station: " + mistake + "\n";
+  return refused;
 }
 
 std::string stationUsage(std::string_view program) {

@@ -22,6 +22,7 @@ struct stationOptions {
   bool Again = false;        // -again: a device plugged in again is updated again
   int64_t RestartWait = 30;  // -restart-wait: seconds for a device to come back after a bundle
   bool Offline = false;      // -offline: never download; every kind must have a local bundle
+  bool Version = false;      // -version: print the version and nothing else
 };
 
 // What argv comes to: the options, or the usage listing for standard error
@@ -35,10 +36,18 @@ stationOptions defaultStationOptions();
 // ("-", "--" and anything not beginning with "-" stop the scan), one or two
 // dashes, values after "=" or in the next argument; a switch takes no next
 // argument but may be written -json=false. A word after the options is
-// refused. Prints nothing and never ends the process.
+// refused, and so is a count outside its range. -version gives
+// "kyp-station <version>" for standard output and status 0. Prints nothing
+// and never ends the process.
 stationCommandLine parseStationArguments(std::string_view program,
                                          std::span<const std::string_view> args);
 stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
+
+// What the options parsed come to together and on this machine: line as it
+// is, or status 2 with one line for standard error naming the mistake (-wait
+// without -once; a -dir or -dev that is no directory). A line that already
+// ends the process is handed back as it is.
+stationCommandLine checkStationOptions(stationCommandLine line);
 
 // The usage listing for the program's name as it was invoked.
 std::string stationUsage(std::string_view program);
