@@ -36,8 +36,10 @@ demo: deps
 	@$(MAKE) --no-print-directory all
 	@./scripts/demo.sh $(BUILD)/bin
 
+# Builds only the two programs it runs.
 demo-station: deps
-	@$(MAKE) --no-print-directory all
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target kyp-station kyp-sim
 	@./scripts/demo-station.sh $(BUILD)/bin
 
 bench: deps

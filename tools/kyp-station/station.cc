@@ -66,8 +66,9 @@ class station {
   }
 
  private:
+  // Where slots turn out to be nodes, the operator is told so before the first of them.
   void scan(steady::time_point now) {
-    apply(book_.scanned(scanSlots(opts_.Dev), now));
+    deviceBook::actions actions = book_.scanned(scanSlots(opts_.Dev), now);
     if (book_.nodeSlots() && !toldNodeSlots_) {
       toldNodeSlots_ = true;
       stationEvent e = makeEvent(eventKind::warning);
@@ -76,6 +77,7 @@ class station {
           "device at a time";
       show(std::move(e));
     }
+    apply(std::move(actions));
   }
 
   bool over(steady::duration elapsed) const {
