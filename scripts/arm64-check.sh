@@ -6,7 +6,7 @@
 #   HTTP client, the downloads, the index fetch), and the end-to-end tests of
 #   the built programs in tests/ with the other tests registered there;
 # - the tests of the serial layer over a pseudo-terminal (the line reader,
-#   the port, send, and the station's device job, which also plays the
+#   the port, send, and the station's bundle sender, which also plays the
 #   device with the simulator), whose waits on the terminal never end under
 #   the emulator;
 # - the death tests, whose child the emulator can't follow (GoogleTest's
@@ -55,7 +55,7 @@ cmake --build "$build" -j "${JOBS:-2}" --target kyp-update kyp-station kyp-index
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 cd "$build"
 left_out='_NOT_BUILT|_sees_|_not_|^(man_pages|completion|station_completion|index_completion|install)$'
-left_out="$left_out|^(HttpClient|Download|LoadReleases)\\.|^(LineReader|SerialPort|Send|DeviceJob)\\."
+left_out="$left_out|^(HttpClient|Download|LoadReleases)\\.|^(LineReader|SerialPort|Send|BundleSend)\\."
 left_out="$left_out|DeathTest\\.|^MakeIndex\\.AnUnreadableSubfolderIsNamed$"
 left_out="$left_out|^CheckIndex\\.ReleaseOrderHoldsForLongLists$|^ReleaseOrder\\.HoldsAcrossTheEdgesOfTheSpilledRuns$"
 ctest --output-on-failure -j "${JOBS:-2}" -LE slow -E "$left_out"

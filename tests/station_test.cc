@@ -137,6 +137,7 @@ class Station : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(work_ / "dev");
     fs::create_directories(work_ / "bundles");
+    fs::create_directories(work_ / "nowhere");  // no bundle here: each kind is downloaded
     writeFile(work_ / "bundles/kyp-db-1.kydb", db_);
     writeFile(work_ / "bundles/kyp-fw-1.bin", fw_);
   }
@@ -450,7 +451,7 @@ TEST_F(Station, UpdatesEachDeviceOnce) {
   sims_.erase("n");
   const auto nGone = std::chrono::steady_clock::now();
   plug("a", "KYP2");
-  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}}));
+  ASSERT_TRUE(readUntil(run, out, {{"a", "done"}})) << out;
   std::this_thread::sleep_until(nGone + 10500ms);
   plug("n", "");
   ASSERT_TRUE(readUntil(run, out, {{"n", "done"}}));
@@ -530,7 +531,6 @@ bool holdsInterrupts(pid_t pid) {
 TEST_F(Station, DownloadsIntoOneScratchDirectoryLeftNowhere) {
   fs::create_directories(work_ / "www/releases");
   fs::create_directories(work_ / "tmp");
-  fs::create_directories(work_ / "nowhere");
   writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
   writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
   writeFile(work_ / "www/releases/releases.json",

@@ -64,7 +64,10 @@ deviceBook::actions deviceBook::scanned(const std::vector<slotDevice>& present, 
   for (const slotDevice& d : present) {
     seen.insert(d.Slot);
     slotSeen& s = slots_[d.Slot];
-    if (s.Present && s.Node != d.Node) depart(d.Slot, now, out);
+    // A node's name may be taken again at once by the next device, whose
+    // identity then tells it apart.
+    const bool otherIdentity = s.Identity && d.Identity && *s.Identity != *d.Identity;
+    if (s.Present && (s.Node != d.Node || otherIdentity)) depart(d.Slot, now, out);
     if (!s.Present) {
       s.Present = true;
       s.Node = d.Node;

@@ -217,6 +217,20 @@ TEST(DeviceBook, AnotherDeviceBackOnTheSlot) {
                    "found usb-1 KYP2", "send 2 database /b"}));
 }
 
+// A node's name taken at once by the next device: its other identity tells
+// it apart, between two scans.
+TEST(DeviceBook, AnotherIdentityOnTheSameNodeIsAnotherDevice) {
+  bench b;
+  b.show({"usb-1=/a@KYP1"});
+  b.accepted(1);
+  b.show({});
+  b.show({"usb-1=/a@KYP1"});
+  b.after(6s);
+  b.accepted(1);
+  EXPECT_EQ(b.show({"usb-1=/a@KYP2"}),
+            (lines{"gone usb-1 KYP1", "found usb-1 KYP2", "send 2 database /a"}));
+}
+
 // A device that failed is tried again when plugged in again: with an
 // identity, it goes on where it failed; without, it starts anew on its
 // slot. Each counts once, by its last outcome.

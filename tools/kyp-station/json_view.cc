@@ -7,7 +7,11 @@ namespace {
 
 class json final : public stationView {
  public:
-  void show(const stationEvent& event) override { writeOut(eventJson(event)); }
+  // The stop is also told on standard error, where the operator reads it.
+  void show(const stationEvent& event) override {
+    writeOut(eventJson(event));
+    if (event.Event == eventKind::stopping) writeErr(stoppingLine(event.Devices) + "\n");
+  }
   void summary(const runSummary& s) override {
     writeOut(summaryJson(s, std::chrono::system_clock::now()));
   }

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kRetry = "plug it in again to retry";
 
 bool unplugged(const std::string& error) {
-  return error == "Port has been closed" || error == "Input/output error";
+  return error == "Port has been closed" || error == "input/output error";
 }
 
 std::string during(const stationEvent& e) {

@@ -27,11 +27,26 @@ TEST(EventJson, Lines) {
   failed.Device.reset();
   failed.Kind = "hazard database";
   failed.Error = "device: \"bad\"\x1b[2J\\ \xff \xe2\x80\xae";
+  stationEvent skipped = at(eventKind::skipped);
+  skipped.Reason = "updated at 2025-12-15T16:00:00.000Z on usb-0:1.1";
+  stationEvent warning = at(eventKind::warning);
+  warning.Message = "KYP1 names two devices";
+  stationEvent stopping = at(eventKind::stopping);
+  stopping.Devices = 2;
   struct {
     const char* name;
     stationEvent event;
     std::string want;
   } cases[] = {
+      {"skipped", skipped,
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "skipped", "reason": "updated at 2025-12-15T16:00:00.000Z on usb-0:1.1"})"
+       "\n"},
+      {"warning", warning,
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "warning", "message": "KYP1 names two devices"})"
+       "\n"},
+      {"stopping", stopping,
+       R"({"time": "2025-12-15T16:11:27.123Z", "event": "stopping", "devices": 2})"
+       "\n"},
       {"found", at(eventKind::found),
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "found"})"
        "\n"},
