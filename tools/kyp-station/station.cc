@@ -159,7 +159,8 @@ class station {
     if (log == logs_.end()) return;
     log->second->write(line);
     log->second->close();
-    logs_.erase(log);
+    // A sender cut off by the second signal may still write to it, in vain.
+    if (!senders_.count(device)) logs_.erase(log);
   }
 
   void startSend(const bookAction& a) {
