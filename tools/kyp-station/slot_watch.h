@@ -31,9 +31,11 @@ class slotWatch {
  public:
   using clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // A scan of 20,000 dangling links takes a few tens of milliseconds: one in
-  // this long keeps an idle station well under 2 % of a core.
-  static constexpr std::chrono::seconds kSweepEvery{3};
+  // A scan costs a stat for each link: 20,000 dangling ones take 50 to 150
+  // ms of a core where calls into the kernel are dear. One in this long keeps
+  // an idle station near 1 % of a core even there; the watches see every
+  // change that a udev tree makes, so the sweep is only the safety net.
+  static constexpr std::chrono::seconds kSweepEvery{10};
 
   explicit slotWatch(std::string dev, clock now = std::chrono::steady_clock::now);
 
