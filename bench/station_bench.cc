@@ -1,24 +1,35 @@
 // Figures of kyp-station: 32 simulated KYPs paced at 115200 baud, all plugged
 // at once and given two 64 KiB bundles, beside one kyp-update run on its own
-// (wall time, CPU time per device, the station's peak memory); and the time
-// from a by-path link's creation to its "found" event.
+// (wall time, CPU time per device, the station's peak memory); the station's
+// peak memory with 64 of them; the time from a by-path link's creation to its
+// "found" event (median and maximum); and what a station costs while nothing
+// happens on a tree of 20,000 dangling by-path links: measured on the built
+// program, and worked out from the cost of one slot scan and of one tick's
+// look at the slot watch.
 //
 //   station_bench <directory of the built programs>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "slot_scan.h"
+#include "slot_watch.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/simulator.h"
@@ -32,7 +43,12 @@ using steady = std::chrono::steady_clock;
 
 constexpr int kDevices = 32;
 constexpr size_t kBundleSize = 64 * 1024;
-constexpr int kLatencyLinks = 20;
+constexpr int kManyDevices = 64;
+constexpr int kLatencyLinks = 40;
+constexpr int kDanglingLinks = 20000;
+constexpr auto kIdleSpan = std::chrono::seconds(10);
+// How often the station's loop ticks.
+constexpr auto kTick = std::chrono::milliseconds(100);
 
 struct cost {
   double Wall = 0;     // seconds
@@ -44,19 +60,40 @@ double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Runs argv to its end and measures it. No other child may end meanwhile.
-cost measure(const std::vector<std::string>& argv) {
-  rusage before{}, after{};
-  ::getrusage(RUSAGE_CHILDREN, &before);
+// Runs argv to its end, its output to /dev/null and its errors to errPath, and
+// measures it: its own resources, as wait4 tells them.
+cost measure(const std::vector<std::string>& argv, const std::string& errPath) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const steady::time_point start = steady::now();
-  const processResult r = runProcess(argv);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // As the test support starts a program (support/process.h), which can't
+    // give the resources of one child alone.
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("/dev/null", O_WRONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0) {
+      ::_exit(127);
+    }
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage used{};
+  if (::wait4(pid, &status, 0, &used) != pid) throw std::runtime_error("wait4 failed");
   const double wall = std::chrono::duration<double>(steady::now() - start).count();
-  ::getrusage(RUSAGE_CHILDREN, &after);
-  if (r.status != 0) throw std::runtime_error(argv[0] + " failed: " + r.err);
-  return {wall,
-          seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-              seconds(before.ru_stime),
-          static_cast<double>(after.ru_maxrss) / 1024};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(argv[0] + " failed: " + slurp(errPath));
+  }
+  return {wall, seconds(used.ru_utime) + seconds(used.ru_stime),
+          static_cast<double>(used.ru_maxrss) / 1024};
 }
 
 // kyp-update with both bundles next to it, on one device.
@@ -68,7 +105,7 @@ cost updaterAlone(const tempDir& work) {
     fs::copy_file(work / ("bundles/" + std::string(name)), work / ("app/" + std::string(name)));
   }
   simulator sim({"-baud", "115200"}, false);
-  return measure({"/bin/sh", "-c", "exec \"$@\" >/dev/null", "sh", exe, "-port", sim.port()});
+  return measure({exe, "-port", sim.port()}, work / "app.err");
 }
 
 cost stationWith(const tempDir& work, int devices) {
@@ -83,7 +120,8 @@ cost stationWith(const tempDir& work, int devices) {
                                     false));
   }
   return measure(
-      {builtProgram("kyp-station"), "-dev", dev, "-dir", work / "bundles", "-once", "-json"});
+      {builtProgram("kyp-station"), "-dev", dev, "-dir", work / "bundles", "-once", "-json"},
+      dev + ".err");
 }
 
 // The "found" event's time, RFC 3339 with milliseconds, on the system clock.
@@ -124,6 +162,55 @@ std::vector<double> detectionLatencies(const tempDir& work) {
   return latencies;
 }
 
+// A device tree whose by-path holds count links that lead nowhere.
+std::string danglingTree(const tempDir& work, int count) {
+  std::string dev = work / "dangling";
+  fs::create_directories(dev + "/serial/by-path");
+  fs::create_directories(dev + "/serial/by-id");
+  for (int i = 0; i < count; ++i) {
+    fs::create_symlink("../../gone" + std::to_string(i),
+                       dev + "/serial/by-path/pci-0000:00:14.0-usb-0:" + std::to_string(i));
+  }
+  return dev;
+}
+
+// A process's user and system time so far, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the name, which is in parentheses and may hold anything.
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  if (fields.size() < 13) throw std::runtime_error("no times in /proc/<pid>/stat");
+  // utime and stime, the 14th and 15th fields of the line.
+  return (std::stod(fields[11]) + std::stod(fields[12])) /
+         static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The station's share of a core while it watches dev and nothing happens.
+double idleShare(const tempDir& work, const std::string& dev) {
+  childProcess station(
+      {builtProgram("kyp-station"), "-dev", dev, "-dir", work / "bundles", "-json"});
+  // Past the start, the settling of the bundles and the first scan.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double before = cpuSeconds(station.pid());
+  const steady::time_point start = steady::now();
+  std::this_thread::sleep_for(kIdleSpan);
+  const double used = cpuSeconds(station.pid()) - before;
+  const double wall = std::chrono::duration<double>(steady::now() - start).count();
+  station.stop();
+  return used / wall;
+}
+
+// The mean time of one call of f over n calls, in seconds.
+template <typename F>
+double meanSeconds(int n, F f) {
+  const steady::time_point start = steady::now();
+  for (int i = 0; i < n; ++i) f();
+  return std::chrono::duration<double>(steady::now() - start).count() / n;
+}
+
 }  // namespace
 
 int runBench(int argc, char** argv) {
@@ -148,6 +235,10 @@ int runBench(int argc, char** argv) {
       kDevices, many.Wall, (many.Wall / alone.Wall - 1) * 100, many.Cpu / kDevices, alone.Cpu,
       many.PeakMiB);
 
+  const cost most = stationWith(work, kManyDevices);
+  std::printf("kyp-station, %d devices:     wall %.3f s, peak RSS %.1f MiB\n", kManyDevices,
+              most.Wall, most.PeakMiB);
+
   std::vector<double> latencies = detectionLatencies(work);
   std::sort(latencies.begin(), latencies.end());
   if (latencies.empty()) throw std::runtime_error("no link was detected");
@@ -155,6 +246,26 @@ int runBench(int argc, char** argv) {
       "detection, %zu links: min %.0f ms, median %.0f ms (target <= 250 ms), max %.0f ms (target "
       "<= 1000 ms)\n",
       latencies.size(), latencies.front(), latencies[latencies.size() / 2], latencies.back());
+
+  const std::string dangling = danglingTree(work, kDanglingLinks);
+  const double scan = meanSeconds(20, [&] {
+    if (!kyp::scanSlots(dangling).empty()) throw std::runtime_error("a dangling link was a slot");
+  });
+  kyp::slotWatch watch(dangling);
+  watch.changed();
+  const double look = meanSeconds(10000, [&] { watch.changed(); });
+  // The loop sleeps a tick after each scan; with the watch it looks every
+  // tick and scans once a sweep.
+  const double tick = std::chrono::duration<double>(kTick).count();
+  const double sweep = std::chrono::duration<double>(kyp::slotWatch::kSweepEvery).count();
+  std::printf(
+      "%d dangling by-path links: one scan %.2f ms, %.1f %% of a core scanning every %.0f ms "
+      "tick; one look at the watch %.2f us, %.2f %% of a core scanning every %.0f s\n",
+      kDanglingLinks, scan * 1e3, scan / (scan + tick) * 100, tick * 1e3, look * 1e6,
+      (scan / sweep + look / tick) * 100, sweep);
+  std::printf(
+      "kyp-station idle, %d dangling by-path links, %lld s: %.2f %% of a core (target < 2 %%)\n",
+      kDanglingLinks, static_cast<long long>(kIdleSpan.count()), idleShare(work, dangling) * 100);
   return 0;
 }
 

@@ -4,31 +4,55 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "base/paths.h"
 
 namespace kyp {
 namespace {
 
-std::vector<std::string> entryNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+struct entry {
+  std::string Name;
+  std::string Node;  // the node it finally leads to; "" where it leads nowhere
+};
+
+struct dirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using dirHandle = std::unique_ptr<DIR, dirCloser>;
+
+// The node that an entry of dir (at path) finally leads to; "" where it leads nowhere.
+std::string resolved(DIR* dir, const std::string& path, const std::string& name) {
+  // A tree may hold thousands of dangling links: one stat by the name alone
+  // rules each of them out, where realpath reads every element of the path.
+  struct stat node {};
+  if (::fstatat(::dirfd(dir), name.c_str(), &node, 0) != 0) return "";
+  char buffer[PATH_MAX];
+  return ::realpath(joinPath(path, name).c_str(), buffer) ? buffer : "";
 }
 
-// The node a path finally leads to; "" where it leads nowhere.
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? buffer : "";
+bool anyName(const std::string&) {
+  return true;
+}
+
+// The entries of the directory at path whose names pass keep, in byte order
+// of their names; none where it can't be read.
+std::vector<entry> entries(const std::string& path, bool (*keep)(const std::string&)) {
+  std::vector<entry> found;
+  const dirHandle dir(::opendir(path.c_str()));
+  if (!dir) return found;
+  while (const dirent* e = ::readdir(dir.get())) {
+    std::string name = e->d_name;
+    if (name != "." && name != ".." && keep(name)) found.push_back({std::move(name), ""});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const entry& a, const entry& b) { return a.Name < b.Name; });
+  for (entry& e : found) e.Node = resolved(dir.get(), path, e.Name);
+  return found;
 }
 
 bool isUsbSerialName(const std::string& name) {
@@ -43,31 +67,18 @@ bool isUsbSerialName(const std::string& name) {
 }
 
 std::map<std::string, std::string> identities(const std::string& dev) {
-  const std::string byId = joinPath(dev, "serial/by-id");
   std::map<std::string, std::string> byNode;
-  for (const std::string& name : entryNames(byId)) {
-    const std::string node = resolved(joinPath(byId, name));
-    if (!node.empty()) byNode.emplace(node, name);
+  for (entry& e : entries(joinPath(dev, "serial/by-id"), anyName)) {
+    if (!e.Node.empty()) byNode.emplace(std::move(e.Node), std::move(e.Name));
   }
   return byNode;
 }
 
-std::vector<slotDevice> linkedSlots(const std::string& dev) {
-  const std::string byPath = joinPath(dev, "serial/by-path");
+std::vector<slotDevice> slotsOf(std::vector<entry> listed, bool byNode) {
   std::vector<slotDevice> found;
-  for (const std::string& name : entryNames(byPath)) {
-    const std::string node = resolved(joinPath(byPath, name));
-    if (!node.empty()) found.push_back({name, node, std::nullopt});
-  }
-  return found;
-}
-
-std::vector<slotDevice> nodeSlots(const std::string& dev) {
-  std::vector<slotDevice> found;
-  for (const std::string& name : entryNames(dev)) {
-    if (!isUsbSerialName(name)) continue;
-    const std::string node = resolved(joinPath(dev, name));
-    if (!node.empty()) found.push_back({name, node, std::nullopt, true});
+  for (entry& e : listed) {
+    if (e.Node.empty()) continue;
+    found.push_back({std::move(e.Name), std::move(e.Node), std::nullopt, byNode});
   }
   return found;
 }
@@ -75,20 +86,14 @@ std::vector<slotDevice> nodeSlots(const std::string& dev) {
 }  // namespace
 
 std::vector<slotDevice> scanSlots(const std::string& dev) {
-  std::vector<slotDevice> found = linkedSlots(dev);
-  if (found.empty() && entryNames(joinPath(dev, "serial/by-path")).empty()) found = nodeSlots(dev);
+  std::vector<entry> links = entries(joinPath(dev, "serial/by-path"), anyName);
+  std::vector<slotDevice> found = links.empty() ? slotsOf(entries(dev, isUsbSerialName), true)
+                                                : slotsOf(std::move(links), false);
   const std::map<std::string, std::string> ids = identities(dev);
   for (slotDevice& d : found) {
     if (const auto id = ids.find(d.Node); id != ids.end()) d.Identity = id->second;
   }
   return found;
-}
-
-std::optional<slotDevice> scanSlot(const std::string& dev, const std::string& slot) {
-  for (slotDevice& d : scanSlots(dev)) {
-    if (d.Slot == slot) return std::move(d);
-  }
-  return std::nullopt;
 }
 
 }  // namespace kyp

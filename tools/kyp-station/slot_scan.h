@@ -25,7 +25,4 @@ struct slotDevice {
 // read has nothing in it.
 std::vector<slotDevice> scanSlots(const std::string& dev);
 
-// The device on one slot now, where there is one.
-std::optional<slotDevice> scanSlot(const std::string& dev, const std::string& slot);
-
 }  // namespace kyp

@@ -72,7 +72,6 @@ TEST(SlotScan, SlotsAndIdentities) {
 
 TEST(SlotScan, AMissingDirectoryHasNothing) {
   EXPECT_TRUE(scanSlots("/nonexistent/dev").empty());
-  EXPECT_FALSE(scanSlot("/nonexistent/dev", "usb-1"));
 }
 
 }  // namespace

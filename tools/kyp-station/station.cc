@@ -16,6 +16,7 @@
 #include "bundle_send.h"
 #include "cleanup/interrupts.h"
 #include "device_book.h"
+#include "slot_watch.h"
 
 namespace kyp {
 namespace {
@@ -24,7 +25,8 @@ using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 using wall = std::chrono::system_clock;
 
-// A link is looked for this often, so that a device shows within a quarter second.
+// The slots are looked at this often where anything changed (slotWatch), so
+// that a device shows within a quarter second.
 constexpr auto kScanEvery = 100ms;
 
 bookRules rulesOf(const stationOptions& opts, const std::vector<settledBundle>& bundles,
@@ -50,10 +52,11 @@ class station {
         book_(rulesOf(opts, bundles, timing)) {}
 
   runSummary run(const unique_fd& signals) {
+    slotWatch watch(opts_.Dev);
     const steady::time_point start = steady::now();
     for (;;) {
       const steady::time_point now = steady::now();
-      if (!stopping_) scan(now);
+      if (!stopping_ && watch.changed()) scan(now);
       apply(book_.tick(now));
       for (senderNews& n : news_.take()) hear(n);
       view_.tick(now);
