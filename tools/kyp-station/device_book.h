@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -67,7 +68,7 @@ class deviceBook {
   using time_point = std::chrono::steady_clock::time_point;
   using actions = std::vector<bookAction>;
 
-  explicit deviceBook(bookRules rules) : rules_(rules) {}
+  explicit deviceBook(bookRules rules) : rules_(std::move(rules)) {}
 
   // The devices present now, as scanSlots gives them.
   actions scanned(const std::vector<slotDevice>& present, time_point now);

@@ -53,7 +53,7 @@ std::string deviceLabel(const std::string& slot, const std::optional<std::string
 
 std::string plainLine(const stationEvent& event) {
   if (event.Event == eventKind::stopping) return stoppingLine(event.Devices);
-  const std::string what = whatHappened(event);
+  std::string what = whatHappened(event);
   if (what.empty() || event.Slot.empty()) return what;
   return format("%s: %s", deviceLabel(event.Slot, event.Device), what);
 }

@@ -63,7 +63,7 @@ class station {
       if (over(now - start)) break;
       awaitSignal(signals.get());
     }
-    const runSummary summary = book_.summary();
+    runSummary summary = book_.summary();
     view_.summary(summary);
     return summary;
   }
