@@ -236,11 +236,12 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
 TEST_F(Station, EachFailureStaysWithItsDevice) {
   plug("good", "KYP1");
   plug("rejecting", "KYP2", {"-reject", "4"});
-  plug("impostor", "KYP3", {"-come-back", "500", "-come-back-as", "KYP9"});
+  plug("impostor", "KYP3", {"-come-back", "500", "-come-back-as", "KYP\x1b[2J9"});
   plug("vanishing", "KYP4", {"-come-back", "60000"});
   plug("unplugged", "KYP5", {"-baud", "115200", "-unplug", "10000"});
 
-  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json"});
+  const processResult r =
+      station({"-dir", work_ / "bundles", "-once", "-json", "-log", work_ / "logs"});
 
   EXPECT_EQ(r.status, 1);
   int done = -1, failed = -1;
@@ -253,7 +254,7 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
     const char* error;
   } cases[] = {
       {"rejecting", "hazard database", "device: flash full"},
-      {"impostor", "firmware", "another device (KYP9) came back on the slot"},
+      {"impostor", "firmware", "another device (KYP\x1b[2J9) came back on the slot"},
       {"vanishing", "firmware", "did not come back on its slot within 30 s"},
       {"unplugged", "hazard database", ""},
   };
@@ -277,6 +278,16 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
       }
     }
   }
+  // The device's log carries the outside name escaped.
+  std::string impostorLogs;
+  for (const auto& log : fs::directory_iterator(work_ / "logs")) {
+    if (log.path().filename().string().ends_with("-impostor.log"))
+      impostorLogs += slurp(log.path());
+  }
+  EXPECT_NE(impostorLogs.find("error: another device (KYP\\x1b[2J9) came back on the slot\n"),
+            std::string::npos)
+      << impostorLogs;
+  EXPECT_EQ(impostorLogs.find('\x1b'), std::string::npos);
   EXPECT_EQ(sims_["impostor"]->bundle(2), db_);
   EXPECT_EQ(sims_["impostor"]->bundle(3), fw_);
   EXPECT_FALSE(sims_["impostor"]->hasBundle(4));

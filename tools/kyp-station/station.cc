@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/console.h"
+#include "base/escape.h"
 #include "base/format.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
@@ -150,7 +151,7 @@ class station {
     if (e.Event == eventKind::failed) {
       if (auto p = percent_.find(device); p != percent_.end()) e.Percent = p->second;
       percent_.erase(device);
-      endLog(device, format("error: %s\n", e.Error));
+      endLog(device, format("error: %s\n", controlEscaped(e.Error)));
     }
     if (e.Event == eventKind::done) {
       endLog(device, "all updates applied. Your KYP is restarting with the latest data.\n");
