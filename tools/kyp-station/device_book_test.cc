@@ -403,5 +403,26 @@ TEST(DeviceBook, AnIdentityTakenWhileTheFirstIsOnTheWire) {
   EXPECT_EQ(b.after(6s), lines{"send 1 firmware /c"});
 }
 
+// A restart seen before the bundle's end is heard is still its restart: the
+// device back on its slot within 10 s is not updated again.
+TEST(DeviceBook, ALastRestartSeenBeforeTheEndIsHeard) {
+  for (const char* identity : {"", "@KYP1"}) {
+    SCOPED_TRACE(identity);
+    bench b;
+    const std::string id = identity;
+    b.show({"usb-1=/a" + id});
+    b.accepted(1);
+    b.show({});
+    b.show({"usb-1=/b" + id});
+    b.after(6s);
+    EXPECT_EQ(b.show({}), lines{});
+    b.after(50ms);
+    b.accepted(1);
+    b.after(2s);
+    EXPECT_EQ(b.show({"usb-1=/c" + id}), lines{});
+    EXPECT_EQ(b.book().summary().Done.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace kyp
