@@ -404,6 +404,16 @@ TEST_F(Station, StopsOnSignals) {
                                        [](const event& e) { return e.Event == "stopping"; });
     ASSERT_NE(stopping, events.end());
     EXPECT_EQ(stopping->Percent, 2);  // devices on the wire
+    // An abort tells the last step of progress shown for its device.
+    std::map<std::string, int> shown;
+    for (const event& e : events) {
+      if (e.Event == "sending") shown[e.Slot] = 0;
+      if (e.Event == "progress") shown[e.Slot] = e.Percent;
+      if (e.Event == "failed" && c.signals == 2) {
+        EXPECT_EQ(e.Error,
+                  "aborted during hazard database at " + std::to_string(shown[e.Slot]) + "%");
+      }
+    }
     for (const event& e : events) {
       if (e.Event != "failed") continue;
       if (c.signals == 1) {
@@ -592,6 +602,19 @@ TEST_F(Station, JobsLimitTheDevicesAtOnce) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"a sending", "a sending", "a done", "b sending",
                                              "b sending", "b done"}));
+}
+
+// A device unplugged in the middle of a bundle: the operator reads how far
+// the bundle got, and -once ends the run with it, however long -wait would
+// have waited for a first device.
+TEST_F(Station, SaysHowFarAnUnpluggedBundleGot) {
+  plug("a", "KYP5", {"-baud", "115200", "-unplug", "10000"});
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-wait", "3600"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\na \\(KYP5\\): failed: unplugged during hazard database at [0-9]+%: "
+                        "plug it in again to retry\n")))
+      << r.out;
 }
 
 // tmux from the Debian package (the process support runs programs by path).

@@ -112,8 +112,9 @@ deviceBook::actions deviceBook::sendEnded(int device, const error& err, time_poi
     ++d.Next;
     show(d, makeEvent(eventKind::restarting), out);
     if (d.Next == rules_.Kinds.size()) {
+      // Since stays when the last bundle began: the restart that follows may
+      // have been scanned before its end was heard.
       d.State = deviceState::done;
-      d.Since = now;
       d.UpdatedAt = wallNow;
       d.UpdatedOn = d.Slot;
       d.Why.clear();

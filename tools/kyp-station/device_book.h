@@ -40,7 +40,7 @@ struct deviceRecord {
   bool Trusted = false;                 // its identity tells it apart from every other
   deviceState State = deviceState::waiting;
   size_t Next = 0;                              // the bundles before this one are on the device
-  std::chrono::steady_clock::time_point Since;  // when State began
+  std::chrono::steady_clock::time_point Since;  // when State began; done: its last bundle
   std::chrono::system_clock::time_point UpdatedAt;
   std::string UpdatedOn;                      // the slot it was updated on
   std::string Why;                            // failed: the reason; skipped: the reason

@@ -47,6 +47,8 @@ class bench {
   }
   lines stop() { return texts(book_.stop(now_)); }
   deviceBook& book() { return book_; }
+  // The bundle that each failure so far was told against.
+  const lines& failedKinds() const { return failedKinds_; }
 
  private:
   static bookRules rulesOf(setting s) {
@@ -58,7 +60,7 @@ class bench {
     return rules;
   }
 
-  static lines texts(const deviceBook::actions& actions) {
+  lines texts(const deviceBook::actions& actions) {
     lines out;
     for (const bookAction& a : actions) {
       if (a.Kind == bookAction::kind::send) {
@@ -67,6 +69,7 @@ class bench {
         continue;
       }
       const stationEvent& e = a.Event;
+      if (e.Event == eventKind::failed) failedKinds_.push_back(e.Kind);
       std::string text = std::string(eventName(e.Event)) + " " + e.Slot;
       if (e.Device) text += " " + *e.Device;
       for (const std::string* detail : {&e.Error, &e.Reason, &e.Message}) {
@@ -79,6 +82,7 @@ class bench {
 
   deviceBook book_;
   std::chrono::steady_clock::time_point now_{};
+  lines failedKinds_;
 };
 
 // One device through both bundles: it restarts between them onto a new node,
@@ -294,6 +298,130 @@ TEST(DeviceBook, AStopBeginsNothing) {
   const runSummary s = b.book().summary();
   EXPECT_EQ(s.Failed.size(), 2u);
   EXPECT_EQ(s.Done.size(), 0u);
+}
+
+// A failure names the bundle the device was on, or the one it still lacked.
+TEST(DeviceBook, AFailureNamesTheBundleItStoppedAt) {
+  bench b({.RestartWait = 5s});
+  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3"});
+  b.refused(1, "device: flash full");
+  b.accepted(2);
+  b.accepted(3);
+  b.show({"usb-3=/e@K3"});
+  b.after(6s);
+  b.refused(3, "device: flash full");
+  EXPECT_EQ(b.after(5s), lines{"failed usb-2 K2: did not come back on its slot within 5 s"});
+  EXPECT_EQ(b.failedKinds(), (lines{"database", "firmware", "firmware"}));
+}
+
+// Back on its slot within 10 s of going, a device without identity is back
+// from its last restart; after that, however many scans saw the slot empty,
+// whatever comes is a new device.
+TEST(DeviceBook, TenSecondsTellARestartFromANewPlug) {
+  struct {
+    const char* name;
+    std::vector<std::chrono::milliseconds> empty;  // a scan of the empty slot after each
+    lines back;
+  } cases[] = {
+      {"back within 10 s", {9s, 900ms}, {}},
+      {"back after 10 s", {10s}, {"found usb-1", "send 2 database /c"}},
+      {"back after scans of the empty slot", {5s, 6s}, {"found usb-1", "send 2 database /c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench b;
+    b.show({"usb-1=/a"});
+    b.accepted(1);
+    b.show({});
+    b.show({"usb-1=/b"});
+    b.after(6s);
+    b.accepted(1);
+    b.show({});
+    for (const std::chrono::milliseconds gap : c.empty) {
+      b.after(gap);
+      b.show({});
+    }
+    EXPECT_EQ(b.show({"usb-1=/c"}), c.back);
+  }
+}
+
+// A device that failed keeps its record: a device without identity plugged
+// into its slot is one of its own, and the failure still counts.
+TEST(DeviceBook, AnotherDeviceOnTheSlotOfAFailedOne) {
+  bench b;
+  b.show({"usb-1=/a@KYP1"});
+  b.refused(1, "device: flash full");
+  b.show({});
+  EXPECT_EQ(b.show({"usb-1=/b"}), (lines{"found usb-1", "send 2 database /b"}));
+  ASSERT_EQ(b.book().summary().Failed.size(), 2u);
+  EXPECT_EQ(b.book().summary().Failed[0].Device, "KYP1");
+}
+
+// Devices on other slots leave a device that restarts alone; one unplugged
+// while it waits for its turn is shown gone and is no device of the run.
+TEST(DeviceBook, OtherSlotsLeaveARestartAlone) {
+  bench b({.Jobs = 1});
+  b.show({"usb-1=/a@K1"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.show({"usb-2=/b@K2"}), lines{"found usb-2 K2"});
+  EXPECT_EQ(b.show({}), lines{"gone usb-2 K2"});
+  EXPECT_EQ(b.show({"usb-1=/c@K1", "usb-3=/d@K3"}), lines{"found usb-3 K3"});
+  EXPECT_EQ(b.after(6s), lines{"send 1 firmware /c"});
+  EXPECT_EQ(b.accepted(1), (lines{"restarting usb-1 K1", "done usb-1 K1", "send 3 database /d"}));
+  const runSummary s = b.book().summary();
+  for (const auto* entries : {&s.Done, &s.Failed}) {
+    for (const runSummary::entry& e : *entries) EXPECT_NE(e.Slot, "usb-2");
+  }
+}
+
+// Where slots are nodes, a device with an identity on the node just left by
+// one that restarts is another device: the one awaited never gets its bundle.
+TEST(DeviceBook, NodeSlotsNeverSendToAnotherDeviceOnTheOldNode) {
+  bench b;
+  b.show({"ttyACM0=/dev/ttyACM0"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.show({"ttyACM0=/dev/ttyACM0@KYP5"}), lines{"found ttyACM0 KYP5"});
+  EXPECT_EQ(b.after(6s), lines{});
+  EXPECT_EQ(b.after(30s), (lines{"failed ttyACM0: did not come back on its slot within 30 s",
+                                 "send 2 database /dev/ttyACM0"}));
+}
+
+// An identity that moves to a newcomer while the first device's bundle is
+// on the wire: both are updated, each on its own slot.
+TEST(DeviceBook, AnIdentityTakenWhileTheFirstIsOnTheWire) {
+  bench b;
+  b.show({"usb-1=/a@000000"});
+  EXPECT_EQ(b.show({"usb-1=/a", "usb-2=/b@000000"}),
+            (lines{"warning usb-2 000000: 000000 names two devices, on usb-1 and on usb-2: each "
+                   "is updated as a device of its own",
+                   "found usb-2 000000", "send 2 database /b"}));
+  b.accepted(1);
+  b.show({"usb-2=/b@000000"});
+  b.show({"usb-1=/c", "usb-2=/b@000000"});
+  EXPECT_EQ(b.after(6s), lines{"send 1 firmware /c"});
+}
+
+// A restart seen before the bundle's end is heard is still its restart: the
+// device back on its slot within 10 s is not updated again.
+TEST(DeviceBook, ALastRestartSeenBeforeTheEndIsHeard) {
+  for (const char* identity : {"", "@KYP1"}) {
+    SCOPED_TRACE(identity);
+    bench b;
+    const std::string id = identity;
+    b.show({"usb-1=/a" + id});
+    b.accepted(1);
+    b.show({});
+    b.show({"usb-1=/b" + id});
+    b.after(6s);
+    EXPECT_EQ(b.show({}), lines{});
+    b.after(50ms);
+    b.accepted(1);
+    b.after(2s);
+    EXPECT_EQ(b.show({"usb-1=/c" + id}), lines{});
+    EXPECT_EQ(b.book().summary().Done.size(), 1u);
+  }
 }
 
 }  // namespace
