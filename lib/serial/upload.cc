@@ -44,8 +44,11 @@ class budgetedInput final : public byteInput {
                 std::chrono::nanoseconds budget)
       : port_(port), clock_(clock), start_(start), budget_(budget) {}
 
+  // Without a budget the clock is not asked: the waits alone read it.
   readResult read(std::span<char> buffer) override {
-    if (clock_.now() - start_ >= budget_) return {0, error("not answering in time")};
+    if (budget_ != std::chrono::nanoseconds::max() && clock_.now() - start_ >= budget_) {
+      return {0, error("not answering in time")};
+    }
     return port_.read(buffer);
   }
 
@@ -128,7 +131,8 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 
 error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
            monotonicClock& clock, portCalls& calls, std::chrono::nanoseconds budget) {
-  const monotonicClock::time_point start = clock.now();
+  const monotonicClock::time_point start =
+      budget == std::chrono::nanoseconds::max() ? monotonicClock::time_point() : clock.now();
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
   const std::string& data = bundle.value();
