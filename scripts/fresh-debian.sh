@@ -114,8 +114,8 @@ git clone -q "$repo" "$build/project"
 apt_update='apt-get update -qq'
 timed "$build" "$apt_update
 apt-get install -y -qq --no-install-recommends make >/dev/null" "only make installed"
-# The tests labelled slow (minutes by design) already ran in CI's first test stage.
-timed "$build" "cd /project && make test CMAKE_FLAGS=-DKYP_WERROR=ON CTEST_ARGS=\"-LE slow\"" "make test"
+# Every test, the slow ones (minutes by design) too: CI runs the gcc build's suite only here.
+timed "$build" "cd /project && make test CMAKE_FLAGS=-DKYP_WERROR=ON" "make test"
 timed "$build" "cd /project && make demo" "make demo"
 timed "$build" "cd /project && make deb" "make deb"
 timed "$build" "apt-get install -y -qq --no-install-recommends lintian >/dev/null
