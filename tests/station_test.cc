@@ -784,7 +784,9 @@ TEST_F(Station, ASharedSerialUpdatesBothDevices) {
 
 // Two by-path links to one node are one device: one job, each bundle once.
 TEST_F(Station, TwoLinksToOneNodeAreOneDevice) {
-  simulator& sim = plug("a", "KYP1", {"-come-back", "500"});
+  // The device stays on its node through its restarts: a restart onto a new
+  // node would leave the twin link to a name the next pty may take again.
+  simulator& sim = plug("a", "KYP1");
   fs::create_symlink(sim.port(), work_ / "dev/serial/by-path/a-twin");
   const processResult r = station({"-dir", work_ / "bundles", "-json", "-once"});
   EXPECT_EQ(r.status, 0) << r.err;
