@@ -8,12 +8,15 @@ set -eu
 # python3, util-linux, curl); the fuzz build (clang, its runtime); the tests of
 # the man pages and the completion (mandoc, bash-completion); `make deb`
 # (dpkg-dev's dpkg-shlibdeps, file); `make check-style` (clang-format,
-# clang-tidy); SHA-256 for kyp-station and kyp-index (libssl-dev); the
-# station's table test (tmux).
+# clang-tidy); SHA-256 and signatures for kyp-station and kyp-index
+# (libssl-dev); the station's table test (tmux); the signature tests' outside
+# party (minisign); the metrics test's parser (python3-prometheus-client); the
+# unit check (systemd, for systemd-analyze).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
 util-linux clang-format clang-tidy curl clang-14 libclang-rt-14-dev mandoc bash-completion
-dpkg-dev file ca-certificates tmux libssl-dev"
+dpkg-dev file ca-certificates tmux libssl-dev minisign python3-prometheus-client
+systemd"
 
 missing=""
 for p in $packages; do
