@@ -122,14 +122,30 @@ const std::vector<std::string> kFullRoad = {"found",
                                             "restarting",
                                             "done"};
 
-// What kyp-update prints for a bundle of size bytes that the simulator accepts.
+// A device log's lines for a bundle of size bytes that the simulator
+// accepts, their times left out: progress in steps of 10.
 std::string sent(const std::string& name, size_t size) {
   std::string out = "  sending " + name + " (" + std::to_string(size / 1024) + " KB)…\n";
-  for (size_t end = 4096; size > 0; end += 4096) {
-    out += "\r  " + std::to_string(std::min(end, size) * 100 / size) + "%";
-    if (end >= size) break;
+  for (int percent = 10; percent <= 100; percent += 10) {
+    out += "  " + std::to_string(percent) + "%\n";
   }
-  return out + "\n  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+  return out + "  device accepted (" + std::to_string(size) + " bytes); restarting\n";
+}
+
+// A device log's lines from its first bundle on, each without its time,
+// and without the node's line of a device that came back on another.
+std::string logBody(const std::string& log) {
+  static const std::regex kStamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*))");
+  std::string body;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, kStamp)) return "untimed line: " + line;
+    const std::string text = m[1];
+    if (body.empty() && !text.starts_with("updating ")) continue;
+    if (!text.starts_with("  node ")) body += text + "\n";
+  }
+  return body;
 }
 
 class Station : public ::testing::Test {
@@ -138,6 +154,7 @@ class Station : public ::testing::Test {
     fs::create_directories(work_ / "dev");
     fs::create_directories(work_ / "bundles");
     fs::create_directories(work_ / "nowhere");  // no bundle here: each kind is downloaded
+    fs::create_directories(work_ / "logs");
     writeFile(work_ / "bundles/kyp-db-1.kydb", db_);
     writeFile(work_ / "bundles/kyp-fw-1.bin", fw_);
   }
@@ -191,17 +208,19 @@ TEST_F(Station, EveryDeviceGetsBothBundlesSideBySide) {
   int done = -1, failed = -1;
   const std::vector<event> events = parseEvents(r.out, done, failed);
   EXPECT_EQ(done, 9);
-  // Each device's log holds what kyp-update would have printed for it.
+  // Each device's log holds, line by line, what kyp-update would have
+  // printed for it, and the outcome.
   const std::string log = "updating hazard database (local file)…\n" +
                           sent("kyp-db-1.kydb", db_.size()) +
                           "updating firmware (local file)…\n"
                           "  waiting for the device to restart…\n" +
-                          sent("kyp-fw-1.bin", fw_.size()) +
-                          "all updates applied. Your KYP is restarting with the latest data.\n";
+                          sent("kyp-fw-1.bin", fw_.size()) + "done\n";
+  // By the slot between the time and the identity: "<time>-<slot>-<identity>.log".
   std::map<std::string, std::string> logs;
   for (const auto& e : fs::directory_iterator(work_ / "logs")) {
     const std::string name = e.path().filename();
-    logs[name.substr(name.find('-') + 1)] = slurp(e.path());
+    const size_t slot = name.find('-') + 1;
+    logs[name.substr(slot, name.rfind('-') - slot) + ".log"] = logBody(slurp(e.path()));
   }
   EXPECT_EQ(logs.size(), sims_.size());
   EXPECT_EQ(failed, 0);
@@ -281,10 +300,10 @@ TEST_F(Station, EachFailureStaysWithItsDevice) {
   // The device's log carries the outside name escaped.
   std::string impostorLogs;
   for (const auto& log : fs::directory_iterator(work_ / "logs")) {
-    if (log.path().filename().string().ends_with("-impostor.log"))
+    if (log.path().filename().string().find("-impostor-") != std::string::npos)
       impostorLogs += slurp(log.path());
   }
-  EXPECT_NE(impostorLogs.find("error: another device (KYP\\x1b[2J9) came back on the slot\n"),
+  EXPECT_NE(impostorLogs.find(" failed: another device (KYP\\x1b[2J9) came back on the slot\n"),
             std::string::npos)
       << impostorLogs;
   EXPECT_EQ(impostorLogs.find('\x1b'), std::string::npos);
@@ -347,9 +366,9 @@ TEST_F(Station, PassesOverChecksThatNoFileCouldFit) {
       << r.out;
 }
 
-// A log folder that can't be made ends the station before any device is
-// touched, and the scratch directory goes with what was downloaded into it.
-TEST_F(Station, ALogFolderThatCantBeMadeLeavesNoScratchDirectory) {
+// A log folder that is no folder ends the station at its start, before
+// anything is downloaded, so that no device update goes unlogged.
+TEST_F(Station, ALogFolderThatIsNoneEndsTheStationAtItsStart) {
   fs::create_directories(work_ / "www/releases");
   writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
   writeFile(work_ / "www/releases/releases.json",
@@ -358,8 +377,9 @@ TEST_F(Station, ALogFolderThatCantBeMadeLeavesNoScratchDirectory) {
   nginxServer server(work_ / "www");
   const processResult r = station(
       {"-dir", work_ / "nowhere", "-url", server.url(), "-log", work_ / "file/logs", "-once"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "error: log: mkdir " + (work_ / "file/logs") + ": not a directory\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kyp-station: -log \"" + (work_ / "file/logs") + "\": not a directory\n");
+  EXPECT_EQ(r.out, "");
   for (const auto& e : fs::directory_iterator(work_.path())) {
     EXPECT_EQ(e.path().filename().string().rfind("kyp-update", 0), std::string::npos);
   }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+#include "base/escape.h"
+#include "base/format.h"
 #include "serial/upload.h"
 
 namespace kyp {
@@ -14,34 +16,34 @@ using namespace std::chrono_literals;
 constexpr auto kSendWaits = 3s + 4 * 3s + 120s;
 constexpr int64_t kLineBytesPerSecond = 115200 / 10;
 
-// Turns send's reports into events: sending once the port is open and the
-// device about to be asked, then progress for each step of 10 percent; and
-// passes every report on to the log's lines.
+// Turns send's reports into events, sending once the port is open and the
+// device about to be asked, then progress for each step of 10 percent, and
+// into the log's lines.
 class progressEvents final : public uploadObserver {
  public:
-  progressEvents(std::function<void(stationEvent)> emit, uploadObserver& log)
+  progressEvents(std::function<void(stationEvent)> emit, sharedLog& log)
       : emit_(std::move(emit)), log_(log) {}
 
   void sending(std::string_view name, int64_t size) override {
-    log_.sending(name, size);
+    log_.write(format("  sending %s (%d KB)…", controlEscaped(name), size / 1024));
     stationEvent e = makeEvent(eventKind::sending);
     e.File = name;
     e.Size = size;
     emit_(std::move(e));
   }
   void progress(int64_t sent, int64_t size) override {
-    log_.progress(sent, size);
     // Every step of 10 that this chunk crossed, so that readers see each one.
     const int reached = static_cast<int>(sent * 100 / size) / 10 * 10;
     for (; last_ + 10 <= reached; last_ += 10) {
+      log_.write(format("  %d%%", last_ + 10));
       stationEvent e = makeEvent(eventKind::progress);
       e.Percent = last_ + 10;
       emit_(std::move(e));
     }
   }
-  void dataSent() override { log_.dataSent(); }
+  void dataSent() override {}
   void accepted(std::string_view note) override {
-    log_.accepted(note);
+    log_.write(format("  device accepted (%s); restarting", controlEscaped(note)));
     stationEvent e = makeEvent(eventKind::accepted);
     e.Note = note;
     emit_(std::move(e));
@@ -49,15 +51,24 @@ class progressEvents final : public uploadObserver {
 
  private:
   std::function<void(stationEvent)> emit_;
-  uploadObserver& log_;
+  sharedLog& log_;
   int last_ = 0;
 };
 
 }  // namespace
 
-void sharedLog::write(std::string_view text) {
+void sharedLog::write(std::string_view line) {
   const std::lock_guard hold(lock_);
-  if (!closed_) log_.write(text);
+  if (closed_ || failed_) return;
+  if (error err = log_.line(line)) {
+    failed_ = true;
+    untold_ = err.text();
+  }
+}
+
+std::string sharedLog::takeFailure() {
+  const std::lock_guard hold(lock_);
+  return std::exchange(untold_, {});
 }
 
 void sharedLog::close() {
@@ -88,9 +99,7 @@ void runBundleSend(const bundleSend& job, newsQueue& news) {
     n.Event = std::move(e);
     news.push(std::move(n));
   };
-  std::unique_ptr<uploadObserver> logLines =
-      textUploadObserver([&](std::string_view text) { job.Log->write(text); });
-  progressEvents observer(tell, *logLines);
+  progressEvents observer(tell, *job.Log);
   const error err =
       send(job.Node, job.Bundle.Path, observer, steadyClock(), systemPortCalls(), job.Budget);
   senderNews end;

@@ -13,17 +13,24 @@
 namespace kyp {
 
 // A device's log as its sender and the station's loop both write it; once
-// closed, it takes nothing more.
+// closed, it takes nothing more. The first line that could not be written
+// is kept for the loop to tell, and the log takes no more lines after it, so
+// that no later line stands where an earlier one is missing.
 class sharedLog {
  public:
   explicit sharedLog(deviceLog log) : log_(std::move(log)) {}
-  void write(std::string_view text);
+  // One line, stamped with the time now.
+  void write(std::string_view line);
   void close();
+  // The write failure not told yet; "" for none.
+  std::string takeFailure();
 
  private:
   std::mutex lock_;
   deviceLog log_;
   bool closed_ = false;
+  bool failed_ = false;
+  std::string untold_;
 };
 
 // What a sender tells the station's loop: an event about its device, or,
@@ -63,7 +70,8 @@ struct bundleSend {
 // Sends the bundle as kyp-update does, telling news "sending" once the port
 // is open and the device about to be asked, "progress" in steps of 10
 // percent, "accepted" with the device's note, then the end. The log gets
-// the lines kyp-update would print.
+// kyp-update's lines for the bundle, its progress in steps of 10 percent
+// each on a line of its own.
 void runBundleSend(const bundleSend& job, newsQueue& news);
 
 }  // namespace kyp

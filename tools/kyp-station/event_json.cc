@@ -42,8 +42,11 @@ std::string eventJson(const stationEvent& event) {
 }
 
 std::string summaryJson(const runSummary& summary, std::chrono::system_clock::time_point time) {
-  return format("{\"time\": \"%s\", \"event\": \"summary\", \"done\": %d, \"failed\": %d}\n",
-                rfc3339(time), summary.Done.size(), summary.Failed.size());
+  std::string line =
+      format("{\"time\": \"%s\", \"event\": \"summary\", \"done\": %d, \"failed\": %d",
+             rfc3339(time), summary.Done.size(), summary.Failed.size());
+  if (!summary.Warnings.empty()) line += format(", \"warnings\": %d", summary.Warnings.size());
+  return line + "}\n";
 }
 
 }  // namespace kyp

@@ -16,7 +16,8 @@ std::string rfc3339(std::chrono::system_clock::time_point time);
 // is {"time", "event": "stopping", "devices": N}.
 std::string eventJson(const stationEvent& event);
 
-// The closing line: {"time", "event": "summary", "done": N, "failed": N}.
+// The closing line: {"time", "event": "summary", "done": N, "failed": N},
+// and "warnings": N where something could not be written.
 std::string summaryJson(const runSummary& summary, std::chrono::system_clock::time_point time);
 
 }  // namespace kyp

@@ -1,15 +1,11 @@
 // kyp-station: brings every KYP plugged into a service bench up to date, each
 // as it arrives, side by side.
 
-#include <cerrno>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/paths.h"
-#include "base/system_error.h"
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
@@ -86,13 +82,9 @@ int main(int argc, char** argv) {
     kyp::printOut("watching %s for devices…\n", kyp::controlEscaped(opts.Dev));
   }
 
-  if (!opts.Log.empty() && ::mkdir(opts.Log.c_str(), 0777) != 0 && errno != EEXIST) {
-    scratch.removeNow();
-    kyp::fatalf("log: mkdir %s: %s", opts.Log, kyp::describeErrno(errno));
-  }
   std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()
                                                                      : kyp::plainView();
   const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops);
-  return summary.Failed.empty() ? 0 : 1;
+  return summary.Failed.empty() && summary.Warnings.empty() ? 0 : 1;
 }

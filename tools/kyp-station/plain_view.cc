@@ -71,6 +71,9 @@ std::string summaryText(const runSummary& s) {
   for (const runSummary::entry& f : s.Failed) {
     text += format("  failed: %s: %s\n", deviceLabel(f.Slot, f.Device), controlEscaped(f.Error));
   }
+  for (const runSummary::entry& w : s.Warnings) {
+    text += format("  warning: %s: %s\n", deviceLabel(w.Slot, w.Device), controlEscaped(w.Error));
+  }
   return text;
 }
 

@@ -12,11 +12,14 @@
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
+#include "base/paths.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "bundle_send.h"
 #include "cleanup/interrupts.h"
 #include "device_book.h"
+#include "device_log.h"
+#include "digest/sha256.h"
 #include "slot_watch.h"
 
 namespace kyp {
@@ -29,6 +32,17 @@ using wall = std::chrono::system_clock;
 // The slots are looked at this often where anything changed (slotWatch), so
 // that a device shows within a quarter second.
 constexpr auto kScanEvery = 100ms;
+
+// The bundles as a log names them, each file's digest taken once for every log.
+std::vector<loggedBundle> loggedBundles(const std::vector<settledBundle>& bundles) {
+  std::vector<loggedBundle> logged;
+  for (const settledBundle& b : bundles) {
+    result<fileDigest> digest = digestFile(b.Path);
+    logged.push_back({b.Kind, baseName(b.Path), b.Source, b.Size,
+                      digest.ok() ? digest.value().Sha256 : "unknown"});
+  }
+  return logged;
+}
 
 bookRules rulesOf(const stationOptions& opts, const std::vector<settledBundle>& bundles,
                   const jobTiming& timing) {
@@ -50,7 +64,8 @@ class station {
         bundles_(bundles),
         view_(view),
         timing_(timing),
-        book_(rulesOf(opts, bundles, timing)) {}
+        book_(rulesOf(opts, bundles, timing)),
+        logged_(loggedBundles(bundles)) {}
 
   runSummary run(const unique_fd& signals) {
     slotWatch watch(opts_.Dev);
@@ -65,6 +80,7 @@ class station {
       awaitSignal(signals.get());
     }
     runSummary summary = book_.summary();
+    summary.Warnings = warnings_;
     view_.summary(summary);
     return summary;
   }
@@ -121,7 +137,9 @@ class station {
                         steady::now()));
     }
     for (auto& [device, log] : logs_) log->close();
-    view_.summary(book_.summary());
+    runSummary summary = book_.summary();
+    summary.Warnings = warnings_;
+    view_.summary(summary);
     endByInterrupt(sig);
   }
 
@@ -151,11 +169,11 @@ class station {
     if (e.Event == eventKind::failed) {
       if (auto p = percent_.find(device); p != percent_.end()) e.Percent = p->second;
       percent_.erase(device);
-      endLog(device, format("error: %s\n", controlEscaped(e.Error)));
     }
-    if (e.Event == eventKind::done) {
-      endLog(device, "all updates applied. Your KYP is restarting with the latest data.\n");
-    }
+    // A device skipped is told in a log of its own, as any other plug.
+    if (e.Event == eventKind::skipped) openLog(book_.device(device));
+    const std::string outcome = outcomeLine(e);
+    if (!outcome.empty()) endLog(device, outcome);
   }
 
   void endLog(int device, const std::string& line) {
@@ -163,17 +181,40 @@ class station {
     if (log == logs_.end()) return;
     log->second->write(line);
     log->second->close();
+    tellLogFailure(device);
     // A sender cut off by the second signal may still write to it, in vain.
     if (!senders_.count(device)) logs_.erase(log);
+  }
+
+  // A log that could not be written is told, and ends the run with status
+  // 1; the device's update goes on as if it had been written.
+  void tellLogFailure(int device) {
+    const auto log = logs_.find(device);
+    if (log == logs_.end()) return;
+    if (const std::string failure = log->second->takeFailure(); !failure.empty()) {
+      warn(book_.device(device), "log: " + failure);
+    }
+  }
+
+  void warn(const deviceRecord& d, const std::string& message) {
+    stationEvent e = makeEvent(eventKind::warning);
+    e.Slot = d.Slot;
+    e.Device = d.Identity;
+    e.Message = message;
+    show(std::move(e));
+    warnings_.push_back({d.Slot, d.Identity, message});
   }
 
   void startSend(const bookAction& a) {
     const deviceRecord& d = book_.device(a.Device);
     const settledBundle& bundle = bundles_[a.Bundle];
     sharedLog* log = openLog(d);
-    if (!log) return;
     if (announced_[a.Device] != a.Bundle + 1) {
-      log->write(format("updating %s (%s)…\n", bundle.Kind, controlEscaped(bundle.Source)));
+      log->write(format("updating %s (%s)…", bundle.Kind, controlEscaped(bundle.Source)));
+    }
+    if (std::string& node = logNodes_[a.Device]; node != a.Node) {
+      log->write(format("  node %s", controlEscaped(a.Node)));
+      node = a.Node;
     }
     announced_[a.Device] = a.Bundle + 1;
     const bundleSend job{a.Device, a.Node, bundle, log,
@@ -181,17 +222,16 @@ class station {
     senders_.emplace(a.Device, std::thread([this, job] { runBundleSend(job, news_); }));
   }
 
-  // The device's log for this update, opened at its first bundle; null
-  // where it can't be made, and the device has failed.
+  // The device's log for this update, opened at its first bundle. One that
+  // can't be made is told, and the update goes on without it.
   sharedLog* openLog(const deviceRecord& d) {
     if (const auto log = logs_.find(d.Number); log != logs_.end()) return log->second.get();
-    result<deviceLog> opened = deviceLog::open(opts_.Log, d.Slot, wall::now());
-    if (!opened.ok()) {
-      apply(book_.abort(d.Number, format("log: %v", opened.err()), steady::now()));
-      return nullptr;
-    }
-    return logs_.emplace(d.Number, std::make_unique<sharedLog>(std::move(opened.value())))
-        .first->second.get();
+    const logHead head{host_, d.Slot, "", d.Identity, d.Node, logged_};
+    result<deviceLog> opened = deviceLog::open(opts_.Log, head, wall::now());
+    logNodes_[d.Number] = d.Node;
+    if (!opened.ok()) warn(d, format("log: %v", opened.err()));
+    deviceLog log = opened.ok() ? std::move(opened.value()) : deviceLog();
+    return logs_.emplace(d.Number, std::make_unique<sharedLog>(std::move(log))).first->second.get();
   }
 
   void hear(senderNews& n) {
@@ -202,6 +242,7 @@ class station {
       n.Event.Slot = d.Slot;
       n.Event.Device = d.Identity;
       show(std::move(n.Event));
+      tellLogFailure(n.Device);
       return;
     }
     if (auto sender = senders_.find(n.Device); sender != senders_.end()) {
@@ -218,9 +259,8 @@ class station {
   void announceNext(const deviceRecord& d) {
     const settledBundle& next = bundles_[d.Next];
     sharedLog* log = openLog(d);
-    if (!log) return;
-    log->write(format("updating %s (%s)…\n", next.Kind, controlEscaped(next.Source)));
-    log->write("  waiting for the device to restart…\n");
+    log->write(format("updating %s (%s)…", next.Kind, controlEscaped(next.Source)));
+    log->write("  waiting for the device to restart…");
     announced_[d.Number] = d.Next + 1;
   }
 
@@ -234,6 +274,10 @@ class station {
   std::map<int, std::unique_ptr<sharedLog>> logs_;  // by device, for its update under way
   std::map<int, size_t> announced_;                 // the bundle its log named last, from 1
   std::map<int, int> percent_;                      // how far its bundle on the wire got
+  std::map<int, std::string> logNodes_;             // the node its log named last
+  const std::vector<loggedBundle> logged_;          // as every log's head names them
+  const std::string host_ = hostName();
+  std::vector<runSummary::entry> warnings_;  // what could not be written
   bool stopping_ = false;
   bool toldNodeSlots_ = false;
 };

@@ -45,7 +45,8 @@ const char* eventName(eventKind kind);
 stationEvent makeEvent(eventKind event, std::string bundle = "");
 
 // How a station run ended, each device once by its last outcome: updated
-// (skipped counts so: it was updated before), or failed.
+// (skipped counts so: it was updated before), or failed; and what could
+// not be written on the way.
 struct runSummary {
   struct entry {
     std::string Slot;
@@ -54,6 +55,7 @@ struct runSummary {
   };
   std::vector<entry> Done;
   std::vector<entry> Failed;
+  std::vector<entry> Warnings;  // Error: what could not be written; the run ends with status 1
 };
 
 }  // namespace kyp

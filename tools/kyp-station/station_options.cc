@@ -69,6 +69,9 @@ std::string optionsMistake(const stationCommandLine& line) {
   if (std::string problem = directoryProblem(o.Dev); !problem.empty()) {
     return format("-dev %q: %s", o.Dev, problem);
   }
+  if (std::string problem = o.Log.empty() ? "" : directoryProblem(o.Log); !problem.empty()) {
+    return format("-log %q: %s", o.Log, problem);
+  }
   return "";
 }
 

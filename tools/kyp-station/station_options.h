@@ -45,7 +45,7 @@ stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
 
 // What the options parsed come to together and on this machine: line as it
 // is, or status 2 with one line for standard error naming the mistake (-wait
-// without -once; a -dir or -dev that is no directory). A line that already
+// without -once; a -dir, -dev or -log that is no directory). A line that already
 // ends the process is handed back as it is.
 stationCommandLine checkStationOptions(stationCommandLine line);
 

@@ -168,6 +168,14 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
       {"-dev missing",
        {"-dev", dir / "none"},
        format("-dev %q: no such file or directory", dir / "none")},
+      {"-log a directory", {"-log", dir.path()}, ""},
+      {"-log a file", {"-log", dir / "file"}, format("-log %q: not a directory", dir / "file")},
+      {"-log missing",
+       {"-log", dir / "none"},
+       format("-log %q: no such file or directory", dir / "none")},
+      {"-log a dangling link",
+       {"-log", dir / "dangling"},
+       format("-log %q: no such file or directory", dir / "dangling")},
       {"-wait comes first", {"-wait=1", "-dir", dir / "none"}, "-wait needs -once"},
   };
   for (const auto& c : cases) {
