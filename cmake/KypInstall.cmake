@@ -65,3 +65,11 @@ install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.g
         DESTINATION ${station_docdir} COMPONENT kyp-station)
 install(FILES ${KYP_PACKAGING_SOURCE}/copyright ${KYP_GENERATED_DOC}/changelog.gz
         DESTINATION ${index_docdir} COMPONENT kyp-index)
+# The station's systemd unit, installed but not enabled, and the example udev
+# rule beside its documentation. Under a prefix the unit lands in
+# lib/systemd/system there; the Debian package moves it to /lib/systemd/system,
+# where Debian 12 keeps units (cmake/KypUnitToLib.cmake).
+install(FILES ${KYP_PACKAGING_SOURCE}/kyp-station.service
+        DESTINATION lib/systemd/system COMPONENT kyp-station)
+install(FILES ${KYP_PACKAGING_SOURCE}/70-kyp-bench.rules
+        DESTINATION ${station_docdir}/examples COMPONENT kyp-station)

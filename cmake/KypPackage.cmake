@@ -55,4 +55,6 @@ kyp-sim stands in for a KYP when you develop or test against its upload
 protocol: it answers on a pseudo-terminal as the device does, and can be
 told to misbehave (delays, refusals, silence, a pulled cable).")
 
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/KypUnitToLib.cmake)
+
 include(CPack)

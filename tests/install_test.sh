@@ -28,7 +28,8 @@ share/bash-completion/completions/kyp-update share/doc/kyp-update/README.md
 share/doc/kyp-update/copyright share/doc/kyp-update/changelog.gz"
 station_files="bin/kyp-station share/man/man1/kyp-station.1.gz
 share/bash-completion/completions/kyp-station share/doc/kyp-station/copyright
-share/doc/kyp-station/changelog.gz"
+share/doc/kyp-station/changelog.gz lib/systemd/system/kyp-station.service
+share/doc/kyp-station/examples/70-kyp-bench.rules"
 index_files="bin/kyp-index share/man/man1/kyp-index.1.gz
 share/bash-completion/completions/kyp-index share/doc/kyp-index/copyright
 share/doc/kyp-index/changelog.gz"
