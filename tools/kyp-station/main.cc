@@ -1,6 +1,8 @@
 // kyp-station: brings every KYP plugged into a service bench up to date, each
 // as it arrives, side by side.
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include "base/console.h"
@@ -9,6 +11,7 @@
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
+#include "screen_kind.h"
 #include "settled_bundles.h"
 #include "station.h"
 #include "station_options.h"
@@ -54,6 +57,22 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
   return std::move(bundles.value());
 }
 
+// JSON lines with -json; else the table on a terminal that can take it, the
+// plain lines anywhere else.
+std::unique_ptr<kyp::stationView> chooseView(const kyp::stationOptions& opts) {
+  if (opts.Json) return kyp::jsonView();
+  switch (kyp::screenKindOf(::isatty(STDOUT_FILENO) == 1, std::getenv("TERM"),
+                            std::getenv("NO_COLOR"))) {
+    case kyp::screenKind::plain:
+      return kyp::plainView();
+    case kyp::screenKind::table:
+      return kyp::tableView(false);
+    case kyp::screenKind::colourTable:
+      return kyp::tableView(true);
+  }
+  return kyp::plainView();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,9 +101,7 @@ int main(int argc, char** argv) {
     kyp::printOut("watching %s for devices…\n", kyp::controlEscaped(opts.Dev));
   }
 
-  std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
-                                           : ::isatty(STDOUT_FILENO) ? kyp::tableView()
-                                                                     : kyp::plainView();
+  std::unique_ptr<kyp::stationView> view = chooseView(opts);
   const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops);
   return summary.Failed.empty() && summary.Warnings.empty() ? 0 : 1;
 }

@@ -21,8 +21,10 @@ class stationView {
 std::unique_ptr<stationView> jsonView();
 // One plain line per change of state on standard output; no progress.
 std::unique_ptr<stationView> plainView();
-// A table of slots redrawn in place on the terminal of standard output.
-std::unique_ptr<stationView> tableView();
+// A table of slots redrawn in place on the terminal of standard output, as
+// wide and as high as the terminal; with colour, failed rows red and done rows
+// green.
+std::unique_ptr<stationView> tableView(bool colour);
 
 // "usb-1.2 (KYP0001)", or the slot alone for a device without an identity;
 // texts escaped for the terminal.

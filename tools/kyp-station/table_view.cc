@@ -1,11 +1,14 @@
-#include <algorithm>
 #include <map>
+
+#include <unistd.h>
 
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
 #include "operator_text.h"
 #include "station_view.h"
+#include "table_layout.h"
+#include "terminal_size.h"
 
 namespace kyp {
 namespace {
@@ -13,9 +16,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 struct row {
-  std::string Slot;    // escaped
-  std::string Device;  // escaped; "-" for none
-  std::string State;
+  tableRow Shown;
   steady::time_point Started;
   std::optional<steady::time_point> Ended;
   bool Busy = false;
@@ -48,6 +49,23 @@ std::string stateOf(const stationEvent& e) {
   return "";
 }
 
+rowGroup groupOf(eventKind k) {
+  switch (k) {
+    case eventKind::found:
+      return rowGroup::waiting;
+    case eventKind::done:
+      return rowGroup::done;
+    case eventKind::failed:
+      return rowGroup::failed;
+    case eventKind::skipped:
+      return rowGroup::skipped;
+    case eventKind::gone:
+      return rowGroup::gone;
+    default:
+      return rowGroup::updating;
+  }
+}
+
 std::string elapsed(const row& r, steady::time_point now) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(r.Ended.value_or(now) - r.Started).count();
@@ -55,10 +73,16 @@ std::string elapsed(const row& r, steady::time_point now) {
                 std::string(seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60));
 }
 
-// One row per slot in the order the slots were first seen; the rows already
-// drawn are overwritten in place, each cleared to its end first.
+// One row per slot in the order the slots were first seen, drawn from the
+// top of the screen down and never past its last line, so that nothing
+// scrolls: the first drawing moves what was on the screen into the
+// scrollback, and each one after draws over the last from the top, every line
+// cleared to its end and the screen below the table cleared. The size is
+// asked for at each drawing, and a resize draws at once.
 class table final : public stationView {
  public:
+  explicit table(bool colour) : colour_(colour) { watchResizes(); }
+
   void show(const stationEvent& e) override {
     if (e.Event == eventKind::warning || e.Event == eventKind::stopping) {
       notes_.push_back(plainLine(e));
@@ -68,8 +92,8 @@ class table final : public stationView {
     auto [at, added] = rows_.try_emplace(e.Slot);
     if (added) order_.push_back(e.Slot);
     row& r = at->second;
-    r.Slot = controlEscaped(e.Slot);
-    r.Device = e.Device ? controlEscaped(*e.Device) : "-";
+    r.Shown.Slot = e.Slot;
+    r.Shown.Device = e.Device;
     if (e.Event == eventKind::sending && !r.Busy) {
       r.Started = steady::now();
       r.Ended.reset();
@@ -81,74 +105,62 @@ class table final : public stationView {
       r.Busy = false;
     }
     // A finished device keeps its outcome on show when its restart takes it away.
-    if (e.Event != eventKind::gone || !r.Ended) r.State = stateOf(e);
+    if (e.Event != eventKind::gone || !r.Ended) {
+      r.Shown.State = stateOf(e);
+      r.Shown.Group = groupOf(e.Event);
+    }
     if (e.Event == eventKind::found) r.Started = steady::now();
     dirty_ = true;
   }
 
   void tick(steady::time_point now) override {
+    if (resized()) dirty_ = true;
     if (!dirty_ && now - drawn_ < std::chrono::seconds(1)) return;
     draw(now);
   }
 
+  // Below the table, once: the lines that follow it may scroll it away.
   void summary(const runSummary& s) override {
     draw(steady::now());
-    writeOut(summaryText(s));
+    writeOut("\r\n" + summaryText(s));
   }
 
  private:
   void draw(steady::time_point now) {
-    size_t slotWidth = 4, deviceWidth = 6;
-    for (const auto& [slot, r] : rows_) {
-      slotWidth = std::max(slotWidth, displayWidth(r.Slot));
-      deviceWidth = std::max(deviceWidth, displayWidth(r.Device));
-    }
-    std::string screen = lines_ > 0 ? format("\x1b[%dA", lines_) : "";
-    screen += line(slotWidth, "SLOT", deviceWidth, "DEVICE", "TIME", "STATE");
+    const terminalSize size = terminalSizeOf(STDOUT_FILENO);
+    std::vector<tableRow> rows;
     for (const std::string& slot : order_) {
-      const row& r = rows_[slot];
-      screen += line(slotWidth, r.Slot, deviceWidth, r.Device, elapsed(r, now), r.State);
+      row& r = rows_[slot];
+      r.Shown.Time = elapsed(r, now);
+      rows.push_back(r.Shown);
     }
-    for (const std::string& note : notes_) screen += "\r\x1b[K" + note + "\n";
+    std::string screen;
+    if (!drawnOnce_) screen.assign(static_cast<size_t>(std::max(size.Lines - 1, 0)), '\n');
+    screen += "\x1b[H";
+    const std::vector<std::string> lines =
+        tableLines(rows, notes_, {size.Columns, size.Lines, colour_});
+    for (size_t i = 0; i < lines.size(); ++i) {
+      screen += lines[i] + (i + 1 < lines.size() ? "\x1b[K\r\n" : "\x1b[J");
+    }
     writeOut(screen);
-    lines_ = static_cast<int>(order_.size() + notes_.size()) + 1;
+    drawnOnce_ = true;
     dirty_ = false;
     drawn_ = now;
   }
 
-  // One row, cleared to its end first, so that a shorter text leaves nothing behind.
-  static std::string line(size_t slotWidth, const std::string& slot, size_t deviceWidth,
-                          const std::string& device, const std::string& time,
-                          const std::string& state) {
-    return format("\r\x1b[K%s  %s  %s  %s\n", padded(slot, slotWidth), padded(device, deviceWidth),
-                  padded(time, 5), state);
-  }
-
-  static std::string padded(const std::string& text, size_t width) {
-    const size_t shown = displayWidth(text);
-    return shown >= width ? text : text + std::string(width - shown, ' ');
-  }
-
-  // Characters rather than bytes, for the texts of the table: UTF-8 continuation bytes take no
-  // column.
-  static size_t displayWidth(const std::string& text) {
-    size_t width = 0;
-    for (char c : text) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    return width;
-  }
-
+  const bool colour_;
   std::map<std::string, row> rows_;
   std::vector<std::string> order_;
   std::vector<std::string> notes_;  // warnings and the stop, under the rows
-  int lines_ = 0;
+  bool drawnOnce_ = false;
   bool dirty_ = false;
   steady::time_point drawn_;
 };
 
 }  // namespace
 
-std::unique_ptr<stationView> tableView() {
-  return std::make_unique<table>();
+std::unique_ptr<stationView> tableView(bool colour) {
+  return std::make_unique<table>(colour);
 }
 
 }  // namespace kyp
