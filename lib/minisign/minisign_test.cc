@@ -27,9 +27,13 @@ TEST(Base64, RoundTripsAndRefusesWhatIsNotCanonical) {
     const char* name;
     const char* text;
   } refused[] = {
-      {"length", "Zm9"},       {"alphabet", "Zm9-"},
-      {"space", "Zm9 Yg=="},   {"padding inside", "Zg==Zg=="},
-      {"three pads", "Z==="},  {"unused bits", "Zh=="},
+      {"length", "Zm9"},
+      {"alphabet", "Zm9-"},
+      {"space", "Zm9 Yg=="},
+      {"padding inside", "Zg==Zg=="},
+      {"three pads", "Z==="},
+      {"unused bits", "Zh=="},
+      {"unused bits before one pad", "Zm9="},
       {"line feed", "Zm9v\n"},
   };
   for (const auto& c : refused) {
