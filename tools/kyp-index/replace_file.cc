@@ -26,20 +26,21 @@ void syncFolder(const std::string& path) {
   if (folder.valid()) ::fsync(folder.get());
 }
 
+error fill(int fd, std::string_view text, mode_t mode, const std::string& path) {
+  if (::fchmod(fd, mode) != 0) return failed(path, errno);
+  if (error written = writeAll(fd, text)) return errorf("write %s: %v", path, written);
+  if (::fsync(fd) != 0) return failed(path, errno);
+  return {};
+}
+
 }  // namespace
 
 error replaceFile(const std::string& path, std::string_view text, mode_t mode) {
   std::string temporary = path + ".XXXXXX";
   const unique_fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return failed(path, errno);
-  error err;
-  if (::fchmod(fd.get(), mode) != 0) {
-    err = failed(path, errno);
-  } else if (error written = writeAll(fd.get(), text)) {
-    err = errorf("write %s: %v", path, written);
-  } else if (::fsync(fd.get()) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    err = failed(path, errno);
-  }
+  error err = fill(fd.get(), text, mode, path);
+  if (!err && ::rename(temporary.c_str(), path.c_str()) != 0) err = failed(path, errno);
   if (err) {
     ::unlink(temporary.c_str());
     return err;
