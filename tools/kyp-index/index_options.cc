@@ -1,5 +1,7 @@
 #include "index_options.h"
 
+#include <cstdint>
+
 #include "base/format.h"
 #include "build_config.h"
 #include "flags/usage_listing.h"
@@ -16,6 +18,9 @@ bool nonEmpty(indexOptions& o, std::string_view v) {
 
 // clang-format off
 const flags::flag<indexOptions> kFlags[] = {
+    {"key", nonEmpty<&indexOptions::Key>,
+     "also verify FILE.minisig (with -url and no FILE, BASE/releases/releases.json.minisig)\n"
+     "              against the public key file PUB", "PUB"},
     {"json", &indexOptions::Json,
      "print one JSON object: the picks, the findings and their counts"},
     {"root", nonEmpty<&indexOptions::Root>,
@@ -25,6 +30,14 @@ const flags::flag<indexOptions> kFlags[] = {
      "fetch each listed file from BASE/releases/ (status, size, sha256);\n"
      "              without FILE, read BASE/releases/releases.json", "BASE"},
     {"version", &indexOptions::Version, "print the version and exit"},
+};
+// sign's own options: its -version takes the version to sign.
+const flags::flag<indexOptions> kSignFlags[] = {
+    {"expires", flags::countIn(&indexOptions::ExpiresDays, 1, 3650),
+     "days until the signature expires (default 90)", "DAYS"},
+    {"key", nonEmpty<&indexOptions::Key>, "the secret key file", "NAME.key"},
+    {"version", flags::countIn(&indexOptions::SignVersion, 1, INT64_MAX),
+     "the version to sign, above the last one (default: the time)", "N"},
 };
 // clang-format on
 
@@ -52,6 +65,14 @@ const flags::flagSet<indexOptions> kFlagSet = {
     .HelpOnStandardOutput = true,
 };
 
+const flags::flagSet<indexOptions> kSignFlagSet = {
+    .Flags = kSignFlags,
+    .Operands = flags::operands::anywhere,
+    .Message = refusalText,
+    .Usage = [](std::string_view) { return indexUsage(); },
+    .HelpOnStandardOutput = true,
+};
+
 indexCommandLine bad(const std::string& message) {
   return flags::refusedLine(kFlagSet, "kyp-index", "kyp-index: " + message);
 }
@@ -68,14 +89,34 @@ indexCommandLine versionLine() {
   return flags::versionLine<indexOptions>("kyp-index", kVersion);
 }
 
+bool checkOptionsGiven(const indexOptions& o) {
+  return o.Json || o.Strict || !o.Root.empty() || !o.Url.empty() || !o.Key.empty();
+}
+
+indexCommandLine settleKeygen(indexCommandLine line) {
+  if (line.Operands.size() != 1) return bad("keygen takes one NAME: kyp-index keygen NAME");
+  if (checkOptionsGiven(line.Opts)) return bad("keygen takes no options");
+  line.Opts.KeyName = line.Operands[0];
+  return line;
+}
+
+indexCommandLine settleSign(indexCommandLine line) {
+  if (line.Operands.size() != 1 || line.Opts.Key.empty()) {
+    return bad("sign takes a key and one FILE: kyp-index sign -key NAME.key FILE");
+  }
+  line.Opts.File = line.Operands[0];
+  return line;
+}
+
 // The operands' count and meaning for the command chosen.
 indexCommandLine settle(indexCommandLine line) {
   indexOptions& o = line.Opts;
   const std::vector<std::string_view>& operands = line.Operands;
+  if (o.Command == indexOptions::keygen) return settleKeygen(std::move(line));
+  if (o.Command == indexOptions::sign) return settleSign(std::move(line));
   if (o.Command == indexOptions::make) {
     if (operands.size() != 1) return bad("make takes one folder: kyp-index make DIR");
-    if (o.Json || o.Strict || !o.Root.empty() || !o.Url.empty())
-      return bad("make takes no options");
+    if (checkOptionsGiven(o)) return bad("make takes no options");
     o.Dir = operands[0];
     return line;
   }
@@ -83,6 +124,9 @@ indexCommandLine settle(indexCommandLine line) {
   if (!o.Root.empty() && !o.Url.empty()) return bad("-root and -url exclude each other");
   if (!operands.empty()) o.File = operands[0];
   if (o.File.empty() && o.Url.empty()) o.File = "releases.json";
+  if (!o.Key.empty() && o.File == "-") {
+    return bad("-key needs FILE or -url: standard input has no signature beside it");
+  }
   return line;
 }
 
@@ -95,11 +139,16 @@ indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args) 
   indexOptions start;
   if (args[0] == "make") {
     start.Command = indexOptions::make;
+  } else if (args[0] == "keygen") {
+    start.Command = indexOptions::keygen;
+  } else if (args[0] == "sign") {
+    start.Command = indexOptions::sign;
   } else if (args[0] != "check") {
     return bad(format("unknown command %q", args[0]));
   }
+  const auto& flagSet = start.Command == indexOptions::sign ? kSignFlagSet : kFlagSet;
   indexCommandLine line =
-      flags::parseFlags(kFlagSet, start, "kyp-index", std::span(args).subspan(1));
+      flags::parseFlags(flagSet, start, "kyp-index", std::span(args).subspan(1));
   if (line.ExitStatus >= 0) return line;
   if (line.Opts.Version) return versionLine();
   return settle(std::move(line));
@@ -107,12 +156,17 @@ indexCommandLine parseIndexArguments(const std::vector<std::string_view>& args) 
 
 std::string indexUsage() {
   return "Usage: kyp-index make DIR\n"
-         "       kyp-index check [-root DIR | -url BASE] [-json] [-strict] [FILE]\n"
+         "       kyp-index check [-root DIR | -url BASE] [-key PUB] [-json] [-strict] [FILE]\n"
+         "       kyp-index keygen NAME\n"
+         "       kyp-index sign -key NAME.key [-version N] [-expires DAYS] FILE\n"
          "       kyp-index -version\n"
          "make writes a releases.json for the bundles in DIR to standard output.\n"
          "check reads FILE (default releases.json; - for standard input) and shows what an\n"
          "updater picks from it, then each finding.\n" +
-         flags::listingInColumns<indexOptions>(kFlags, 14);
+         flags::listingInColumns<indexOptions>(kFlags, 14) +
+         "keygen writes the key pair NAME.pub and NAME.key (never over existing files).\n"
+         "sign writes FILE.minisig, signed by NAME.key:\n" +
+         flags::listingInColumns<indexOptions>(kSignFlags, 14);
 }
 
 }  // namespace kyp::index

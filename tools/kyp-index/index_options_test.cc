@@ -9,11 +9,18 @@ namespace {
 
 // The options as one line, the fields that are set.
 std::string described(const indexOptions& o) {
-  std::string text = o.Command == indexOptions::make ? "make" : "check";
-  for (const auto& [name, value] :
-       {std::pair{" dir=", &o.Dir}, {" file=", &o.File}, {" root=", &o.Root}, {" url=", &o.Url}}) {
+  static constexpr const char* kCommands[] = {"make", "check", "keygen", "sign"};
+  std::string text = kCommands[o.Command];
+  for (const auto& [name, value] : {std::pair{" dir=", &o.Dir},
+                                    {" file=", &o.File},
+                                    {" root=", &o.Root},
+                                    {" url=", &o.Url},
+                                    {" key=", &o.Key},
+                                    {" name=", &o.KeyName}}) {
     if (!value->empty()) text += name + *value;
   }
+  if (o.SignVersion != 0) text += " version=" + std::to_string(o.SignVersion);
+  if (o.ExpiresDays != 90) text += " expires=" + std::to_string(o.ExpiresDays);
   if (o.Json) text += " json";
   if (o.Strict) text += " strict";
   return text;
@@ -38,6 +45,12 @@ TEST(ParseIndexArguments, ReadsCommandsOptionsAndOperands) {
        "check file=a.json url=http://h"},
       {"-- ends the options", {"check", "--", "-json"}, "check file=-json"},
       {"a switch set false", {"check", "-json", "--json=false"}, "check file=releases.json"},
+      {"check with a key", {"check", "-key", "k.pub"}, "check file=releases.json key=k.pub"},
+      {"keygen", {"keygen", "keys/k"}, "keygen name=keys/k"},
+      {"sign", {"sign", "-key", "k.key", "r.json"}, "sign file=r.json key=k.key"},
+      {"sign's version and expiry",
+       {"sign", "r.json", "-version=12", "--expires", "7", "-key=k.key"},
+       "sign file=r.json key=k.key version=12 expires=7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,6 +83,27 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
       {"make with -strict", {"make", "-strict", "d"}, "make takes no options"},
       {"make with -root", {"make", "d", "-root=r"}, "make takes no options"},
       {"make with -url", {"make", "-url", "u", "d"}, "make takes no options"},
+      {"make with -key", {"make", "-key", "k", "d"}, "make takes no options"},
+      {"-key on standard input",
+       {"check", "-key", "k.pub", "-"},
+       "-key needs FILE or -url: standard input has no signature beside it"},
+      {"keygen without a name", {"keygen"}, "keygen takes one NAME: kyp-index keygen NAME"},
+      {"keygen with two names",
+       {"keygen", "a", "b"},
+       "keygen takes one NAME: kyp-index keygen NAME"},
+      {"keygen with an option", {"keygen", "-json", "a"}, "keygen takes no options"},
+      {"sign without a key",
+       {"sign", "r.json"},
+       "sign takes a key and one FILE: kyp-index sign -key NAME.key FILE"},
+      {"sign without a file",
+       {"sign", "-key", "k.key"},
+       "sign takes a key and one FILE: kyp-index sign -key NAME.key FILE"},
+      {"sign with check's option", {"sign", "-key", "k", "-json", "f"}, "unknown option \"-json\""},
+      {"version 0", {"sign", "-key", "k", "-version", "0", "f"}, "-version needs a value"},
+      {"no expiry", {"sign", "-key", "k", "-expires", "0", "f"}, "-expires needs a value"},
+      {"expiry over ten years",
+       {"sign", "-key", "k", "-expires=3651", "f"},
+       "-expires needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

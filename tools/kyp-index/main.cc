@@ -3,16 +3,21 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "base/console.h"
 #include "base/out_of_memory.h"
 #include "file_source.h"
+#include "hashing_source.h"
 #include "http/http_client.h"
 #include "index_check.h"
 #include "index_maker.h"
 #include "index_options.h"
+#include "index_signing.h"
+#include "keygen.h"
 #include "published_files.h"
 #include "served_checks.h"
+#include "signature_check.h"
 
 namespace {
 
@@ -23,6 +28,45 @@ int runMake(const indexOptions& opts) {
   if (!entries.ok()) kyp::fatalf("%v", entries.err());
   kyp::writeOut(indexText(entries.value()));
   return 0;
+}
+
+int runKeygen(const indexOptions& opts) {
+  kyp::result<std::string> made = makeKeyPair(opts.KeyName);
+  if (!made.ok()) kyp::fatalf("%v", made.err());
+  kyp::writeOut(made.value());
+  return 0;
+}
+
+int runSign(const indexOptions& opts) {
+  const signRequest request{
+      .KeyPath = opts.Key,
+      .File = opts.File,
+      .Version = opts.SignVersion > 0 ? std::optional<uint64_t>(opts.SignVersion) : std::nullopt,
+      .ExpiresDays = opts.ExpiresDays};
+  kyp::result<std::string> done = signIndexFile(request, std::time(nullptr));
+  if (!done.ok()) kyp::fatalf("%v", done.err());
+  kyp::writeOut(done.value());
+  return 0;
+}
+
+std::optional<kyp::publicKey> publicKeyOption(const indexOptions& opts) {
+  if (opts.Key.empty()) return std::nullopt;
+  kyp::result<kyp::publicKey> key = kyp::readPublicKeyFile(opts.Key);
+  if (!key.ok()) kyp::fatalf("%v", key.err());
+  return key.value();
+}
+
+// check -key: the index read to its end, and its signature beside it.
+std::vector<finding> checkSignature(const kyp::publicKey& key, hashingSource& index,
+                                    const indexOptions& opts, kyp::httpClient& client) {
+  kyp::result<kyp::fileHash> hash = index.finish();
+  if (!hash.ok()) kyp::fatalf("%v", hash.err());
+  const foundSignature found =
+      opts.File.empty()
+          ? signatureOnServer(client,
+                              kyp::httpAddress(opts.Url).followedBy("/releases/releases.json"))
+          : signatureBesideFile(opts.File);
+  return signatureFindings(key, hash.value(), found, std::time(nullptr));
 }
 
 // The index to read: the file, standard input, or the server's.
@@ -48,6 +92,8 @@ int runCheck(const indexOptions& opts) {
   kyp::httpClient client;
   std::string name;
   std::unique_ptr<kyp::byteSource> source = openIndex(opts, client, name);
+  const std::optional<kyp::publicKey> key = publicKeyOption(opts);
+  hashingSource hashing(*source);
   std::vector<finding> fileFindings;
   std::function<void(const listedFile&)> onFile;
   std::unique_ptr<servedChecks> served;
@@ -64,9 +110,11 @@ int runCheck(const indexOptions& opts) {
   // then, and the first reading goes at the speed of the scan.
   const bool lazyPlaces = !opts.File.empty() && opts.File != "-";
   kyp::result<checkReport> checked =
-      checkIndex(*source, name, std::time(nullptr), onFile, lazyPlaces);
+      checkIndex(hashing, name, std::time(nullptr), onFile, lazyPlaces);
   if (!checked.ok()) kyp::fatalf("%v", checked.err());
   checkReport& report = checked.value();
+  std::vector<finding> signatureFound;
+  if (key) signatureFound = checkSignature(*key, hashing, opts, client);
   if (served) fileFindings = served->finish();
   addFindings(report, std::move(fileFindings));
   if (lazyPlaces) {
@@ -74,6 +122,7 @@ int runCheck(const indexOptions& opts) {
     if (!again.ok()) kyp::fatalf("%v", again.err());
     if (const kyp::error err = fillPlaces(report.Findings, *again.value())) kyp::fatalf("%v", err);
   }
+  addFindings(report, std::move(signatureFound));
   kyp::writeOut(opts.Json ? jsonReport(report) : textReport(report));
   return exitStatus(report, opts.Strict);
 }
@@ -91,7 +140,17 @@ int runIndex(int argc, char** argv) {
     kyp::writeErr(line.ErrText);
     return line.ExitStatus;
   }
-  return line.Opts.Command == indexOptions::make ? runMake(line.Opts) : runCheck(line.Opts);
+  switch (line.Opts.Command) {
+    case indexOptions::make:
+      return runMake(line.Opts);
+    case indexOptions::keygen:
+      return runKeygen(line.Opts);
+    case indexOptions::sign:
+      return runSign(line.Opts);
+    case indexOptions::check:
+      break;
+  }
+  return runCheck(line.Opts);
 }
 
 int main(int argc, char** argv) {

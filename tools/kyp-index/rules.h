@@ -31,6 +31,9 @@ enum class ruleId {
   filePattern,
   releaseOrder,
   trailingText,
+  signature,
+  expired,
+  expiresSoon,
 };
 
 struct rule {
@@ -82,6 +85,12 @@ inline constexpr rule kRules[] = {
      "release numbers that do not increase with the dates"},
     {ruleId::trailingText, "trailing-text", severity::warning,
      "text after the index object, which the updater never reads"},
+    {ruleId::signature, "signature", severity::error,
+     "with -key, the index's signature is missing, malformed, legacy, another key's or bad, or gives no version and expiry"},
+    {ruleId::expired, "expired", severity::error,
+     "with -key, the signature expired over a day ago"},
+    {ruleId::expiresSoon, "expires-soon", severity::warning,
+     "with -key, the signature expires within 14 days (or expired within the day's grace)"},
 };
 // clang-format on
 

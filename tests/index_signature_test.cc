@@ -1,0 +1,216 @@
+// kyp-index's keys and signatures end to end: Debian's minisign verifies what
+// kyp-index signs, kyp-index check -key verifies what minisign signs, each
+// fault of a signature fires its rule, and -url checks the signature that a
+// real nginx serves beside the index.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "minisign/trusted_comment.h"
+#include "support/nginx_server.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace kyp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOutsideTool[] = "/usr/bin/minisign";
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr char kIndex[] = "{\"firmware\": []}\n";
+
+class IndexSignature : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(kOutsideTool, X_OK) != 0) GTEST_SKIP() << kOutsideTool << " is not installed";
+    writeFile(dir_ / "releases.json", kIndex);
+  }
+  processResult kypIndex(std::vector<std::string> args) {
+    args.insert(args.begin(), builtProgram("kyp-index"));
+    return runProcess(args, {.setEnv = {}, .cwd = dir_.path()});
+  }
+  processResult minisign(std::vector<std::string> args) {
+    args.insert(args.begin(), kOutsideTool);
+    return runProcess(args, {.setEnv = {}, .cwd = dir_.path()});
+  }
+  // A key pair made by minisign, NAME.pub and NAME.key, without a password.
+  void outsideKeys(const std::string& name) {
+    const processResult made = minisign({"-G", "-W", "-p", name + ".pub", "-s", name + ".key"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  tempDir dir_;
+};
+
+// The whole line of text that holds piece; "" where none does.
+std::string lineWith(const std::string& text, const std::string& piece) {
+  const size_t at = text.find(piece);
+  if (at == std::string::npos) return "";
+  const size_t start = text.rfind('\n', at) + 1;  // npos + 1 is 0
+  return text.substr(start, text.find('\n', at) - start);
+}
+
+std::string expiresIn(int64_t seconds) {
+  return std::to_string(std::time(nullptr) + seconds);
+}
+
+TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
+  processResult run = kypIndex({"keygen", "ours"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("wrote ours.pub and ours.key"), std::string::npos) << run.out;
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "ours.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::string secret = slurp(dir_ / "ours.key");
+  run = kypIndex({"keygen", "ours"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "error: keygen: ours.key exists, and a key is never overwritten\n");
+  EXPECT_EQ(slurp(dir_ / "ours.key"), secret);
+
+  run = kypIndex({"sign", "-key", "ours.key", "-version", "7", "-expires", "30", "releases.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = minisign({"-V", "-H", "-p", "ours.pub", "-m", "releases.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t at = run.out.find("Trusted comment: ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  auto fields = parseTrustedComment(run.out.substr(at + 17, run.out.find('\n', at) - at - 17));
+  ASSERT_TRUE(fields.ok()) << fields.err().text();
+  EXPECT_EQ(fields.value().File, "releases.json");
+  EXPECT_EQ(fields.value().Version, 7u);
+  ASSERT_TRUE(fields.value().Timestamp && fields.value().Expires);
+  EXPECT_EQ(*fields.value().Expires - *fields.value().Timestamp, 30u * kDay);
+
+  // The version must grow over the signature in place.
+  run = kypIndex({"sign", "-key", "ours.key", "-version", "7", "releases.json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "error: sign: version 7 is not above 7, the version that releases.json.minisig holds: "
+            "give -version above it\n");
+  run = kypIndex({"check", "-key", "ours.pub"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n0 errors, 0 warnings\n"), std::string::npos) << run.out;
+
+  outsideKeys("theirs");
+  run = minisign({"-S", "-s", "theirs.key", "-m", "releases.json", "-t",
+                  "timestamp:1\tversion:3\texpires:" + expiresIn(30 * kDay)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = kypIndex({"check", "-key", "theirs.pub", "releases.json"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n0 errors, 0 warnings\n"), std::string::npos) << run.out;
+}
+
+// Each fault of a signature, made by the outside tool, shows as its rule's
+// finding at the start of the index.
+TEST_F(IndexSignature, EachFaultFiresItsRule) {
+  outsideKeys("k");
+  outsideKeys("other");
+  const std::string fresh = "version:1\texpires:" + expiresIn(30 * kDay);
+  const struct {
+    const char* name;
+    std::vector<std::string> sign;  // minisign's -S arguments; none: no signature
+    std::string changedIndex;       // "" keeps the index as signed
+    std::string finding;
+    int status;
+  } cases[] = {
+      {"missing",
+       {},
+       "",
+       "error: \"releases.json.minisig\": no signature: the index is not signed [signature]",
+       1},
+      {"index changed",
+       {"-s", "k.key", "-t", fresh},
+       "{}\n",
+       "error: \"releases.json.minisig\": bad signature: the file is not the one that was signed "
+       "[signature]",
+       1},
+      {"another key",
+       {"-s", "other.key", "-t", fresh},
+       "",
+       "error: \"releases.json.minisig\": signed by another key: ",
+       1},
+      {"legacy",
+       {"-l", "-s", "k.key", "-t", fresh},
+       "",
+       "error: \"releases.json.minisig\": legacy signature algorithm \"Ed\" refused",
+       1},
+      {"no expiry",
+       {"-s", "k.key"},
+       "",
+       "error: \"releases.json.minisig\": the trusted comment gives no version: sign with "
+       "kyp-index sign [signature]",
+       1},
+      {"expired",
+       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay - 60)},
+       "",
+       "error: \"releases.json.minisig\": the signature expired at ",
+       1},
+      {"within the grace",
+       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay + 60)},
+       "",
+       "; benches allow it a day's grace: sign the index again now [expires-soon]",
+       0},
+      {"expires soon",
+       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(13 * kDay)},
+       "",
+       ": sign the index again before then [expires-soon]",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir_ / "releases.json", kIndex);
+    fs::remove(dir_ / "releases.json.minisig");
+    if (!c.sign.empty()) {
+      std::vector<std::string> args = {"-S", "-m", "releases.json"};
+      args.insert(args.end(), c.sign.begin(), c.sign.end());
+      const processResult made = minisign(args);
+      ASSERT_EQ(made.status, 0) << made.err;
+    }
+    if (!c.changedIndex.empty()) writeFile(dir_ / "releases.json", c.changedIndex);
+    const processResult run = kypIndex({"check", "-key", "k.pub"});
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_TRUE(lineWith(run.out, c.finding).starts_with("releases.json:1:1: ")) << run.out;
+  }
+}
+
+// With -url, the signature is fetched from beside the served index, and its
+// address shown as the index's.
+TEST_F(IndexSignature, UrlChecksTheServedSignature) {
+  const std::string releases = dir_ / "www/releases";
+  fs::create_directories(releases);
+  writeFile(releases + "/releases.json", kIndex);
+  processResult run = kypIndex({"keygen", "k"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = kypIndex({"sign", "-key", "k.key", "www/releases/releases.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  nginxServer server(dir_ / "www");
+  const std::string served = server.url() + "/releases/releases.json.minisig";
+
+  run = kypIndex({"check", "-key", "k.pub", "-url", server.url()});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n0 errors, 0 warnings\n"), std::string::npos) << run.out;
+
+  writeFile(releases + "/releases.json", "{}\n");
+  run = kypIndex({"check", "-key", "k.pub", "-url", server.url(), "-json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("{\"rule\": \"signature\", \"severity\": \"error\", \"path\": \"\", "
+                         "\"line\": 1, \"column\": 1, \"message\": \"\\\"" +
+                         served + "\\\": bad signature: "),
+            std::string::npos)
+      << run.out;
+
+  fs::remove(releases + "/releases.json.minisig");
+  run = kypIndex({"check", "-key", "k.pub", "-url", server.url()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(":1:1: error: \"" + served +
+                         "\": no signature: the index is not signed [signature]\n"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace kyp::testing
