@@ -2,6 +2,7 @@
 // as it arrives, side by side.
 
 #include <cerrno>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "base/escape.h"
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "index_trust.h"
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
@@ -39,7 +41,17 @@ class beforeEvents {
   int saved_ = -1;
 };
 
+// With -key, the key and the state of the versions seen; nothing without.
+std::optional<kyp::indexTrust> openTrust(const kyp::stationOptions& opts) {
+  if (opts.Key.empty()) return std::nullopt;
+  kyp::result<kyp::indexTrust> trust =
+      kyp::indexTrust::open(opts.Key, opts.State.empty() ? kyp::defaultStateDir() : opts.State);
+  if (!trust.ok()) kyp::fatalf("%v", trust.err());
+  return std::move(trust.value());
+}
+
 std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scratchDir& scratch) {
+  std::optional<kyp::indexTrust> trust = openTrust(opts);
   const std::string searchDir = opts.Dir.empty() ? kyp::searchDirectory() : opts.Dir;
   if (opts.Dir.empty()) {
     kyp::printOut("looking for update files next to the station (%s)…\n", searchDir);
@@ -48,7 +60,8 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
   }
   kyp::result<std::vector<kyp::settledBundle>> bundles = kyp::settleBundles(
       searchDir, kyp::httpAddress(opts.Url), scratch,
-      opts.Offline ? kyp::bundleSources::localOnly : kyp::bundleSources::localOrServer);
+      opts.Offline ? kyp::bundleSources::localOnly : kyp::bundleSources::localOrServer,
+      trust ? &*trust : nullptr);
   if (!bundles.ok()) kyp::fatalf("%v", bundles.err());
   kyp::printOut("every device gets:\n");
   for (const kyp::settledBundle& b : bundles.value()) {
