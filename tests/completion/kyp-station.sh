@@ -4,10 +4,10 @@ complete_function=_kyp_station
 
 make_tree() {
   mkdir -p "$work/files/bundles" "$work/files/logs" "$work/empty"
-  touch "$work/files/"{db.kydb,notes.txt}
+  touch "$work/files/"{db.kydb,notes.txt,trusted.pub}
 }
 
-options="-again -dev -dir -jobs -json -log -offline -once -restart-wait -url -version -wait "
+options="-again -dev -dir -jobs -json -key -log -offline -once -restart-wait -state -url -version -wait "
 
 cases=(
   "options|empty|kyp-station -|$options"
@@ -16,6 +16,8 @@ cases=(
   "options after an option with its value|empty|kyp-station -jobs 2 -|$options"
   "directories for a directory|files|kyp-station -dir |bundles logs "
   "directories after an equals sign|files|kyp-station --log=l|logs "
+  "public key files for -key|files|kyp-station -key |bundles logs trusted.pub "
+  "directories for the state|files|kyp-station -state=|bundles logs "
   "nothing for a count|files|kyp-station -jobs |"
   "nothing for the restart wait|files|kyp-station -restart-wait |"
   "nor after its equals sign|files|kyp-station --restart-wait=|"

@@ -1,13 +1,17 @@
 // kyp-station: brings every KYP plugged into a service bench up to date, each
 // as it arrives, side by side.
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/paths.h"
+#include "base/system_error.h"
+#include "index_trust.h"
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
@@ -38,7 +42,17 @@ class beforeEvents {
   int saved_ = -1;
 };
 
+// With -key, the key and the state of the versions seen; nothing without.
+std::optional<kyp::indexTrust> openTrust(const kyp::stationOptions& opts) {
+  if (opts.Key.empty()) return std::nullopt;
+  kyp::result<kyp::indexTrust> trust =
+      kyp::indexTrust::open(opts.Key, opts.State.empty() ? kyp::defaultStateDir() : opts.State);
+  if (!trust.ok()) kyp::fatalf("%v", trust.err());
+  return std::move(trust.value());
+}
+
 std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scratchDir& scratch) {
+  std::optional<kyp::indexTrust> trust = openTrust(opts);
   const std::string searchDir = opts.Dir.empty() ? kyp::searchDirectory() : opts.Dir;
   if (opts.Dir.empty()) {
     kyp::printOut("looking for update files next to the station (%s)…\n", searchDir);
@@ -47,7 +61,8 @@ std::vector<kyp::settledBundle> settle(const kyp::stationOptions& opts, kyp::scr
   }
   kyp::result<std::vector<kyp::settledBundle>> bundles = kyp::settleBundles(
       searchDir, kyp::httpAddress(opts.Url), scratch,
-      opts.Offline ? kyp::bundleSources::localOnly : kyp::bundleSources::localOrServer);
+      opts.Offline ? kyp::bundleSources::localOnly : kyp::bundleSources::localOrServer,
+      trust ? &*trust : nullptr);
   if (!bundles.ok()) kyp::fatalf("%v", bundles.err());
   kyp::printOut("every device gets:\n");
   for (const kyp::settledBundle& b : bundles.value()) {

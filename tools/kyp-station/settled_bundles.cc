@@ -11,6 +11,7 @@
 #include "base/system_error.h"
 #include "http/http_address.h"
 #include "http/http_client.h"
+#include "index_trust.h"
 #include "releases/bundle_kinds.h"
 #include "releases/download.h"
 #include "releases/release_index.h"
@@ -82,15 +83,21 @@ error missingLocal(const localBundles& found, const std::string& searchDir) {
 
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                                                  const httpAddress& base, scratchDir& scratch,
-                                                 bundleSources sources) {
+                                                 bundleSources sources, indexTrust* trust) {
   const localBundles found = findLocalBundles(searchDir);
   if (sources == bundleSources::localOnly) {
     if (error err = missingLocal(found, searchDir)) return err;
   }
+  if (trust) {
+    if (error err = trust->checkLocal(searchDir, found)) return err;
+  }
   settling s{.Base = base, .Scratch = {}, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);
-    if (error err = loadReleases(s.Client, base, s.Index)) return err;
+    if (error err = trust ? trust->loadReleases(s.Client, base, s.Index)
+                          : loadReleases(s.Client, base, s.Index)) {
+      return err;
+    }
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {

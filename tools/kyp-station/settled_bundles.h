@@ -10,6 +10,8 @@
 
 namespace kyp {
 
+class indexTrust;
+
 // One bundle that every device of a station run receives.
 struct settledBundle {
   std::string Kind;    // "hazard database" or "firmware"
@@ -36,8 +38,11 @@ enum class bundleSources { localOrServer, localOnly };
 // index's ("cannot reach the update server: ...", "bad releases.json: ..."),
 // "download: ...", a mismatch, "-offline: no <kind> in <dir>", or "nothing to
 // send" where there is nothing.
+// With trust (-key), local bundles must be those of searchDir's signed index
+// and the server's index must be signed (indexTrust's errors).
 result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                                                  const httpAddress& base, scratchDir& scratch,
-                                                 bundleSources sources);
+                                                 bundleSources sources,
+                                                 indexTrust* trust = nullptr);
 
 }  // namespace kyp

@@ -21,11 +21,16 @@ const flags::flag<stationOptions> kFlags[] = {
     {"jobs", flags::countIn(&stationOptions::Jobs, 0, 1024),
      "devices updated at once (default: no limit)"},
     {"json", &stationOptions::Json, "print events as JSON lines"},
+    {"key", &stationOptions::Key,
+     "trust only a releases.json signed by this minisign public key file"},
     {"log", &stationOptions::Log, "write one log file per device update into this directory"},
     {"offline", &stationOptions::Offline, "never download: every bundle must be a local file"},
     {"once", &stationOptions::Once, "end when no device is left to update"},
     {"restart-wait", flags::countIn(&stationOptions::RestartWait, 1, 3600),
      "seconds a device may take to come back after a bundle, 1 to 3600"},
+    {"state", &stationOptions::State,
+     "with -key, keep the newest index version seen here (default: /var/lib/kyp-station for "
+     "root, else $XDG_STATE_HOME/kyp-station)"},
     {"url", &stationOptions::Url, "update server"},
     {"version", &stationOptions::Version, "print the version and exit"},
     {"wait", flags::countIn(&stationOptions::Wait, 0, 86400),
@@ -61,6 +66,7 @@ std::string directoryProblem(const std::string& path) {
 std::string optionsMistake(const stationCommandLine& line) {
   const stationOptions& o = line.Opts;
   if (given(line, "wait") && !o.Once) return "-wait needs -once";
+  if (given(line, "state") && o.Key.empty()) return "-state needs -key";
   if (given(line, "dir")) {
     if (std::string problem = directoryProblem(o.Dir); !problem.empty()) {
       return format("-dir %q: %s", o.Dir, problem);

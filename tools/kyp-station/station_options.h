@@ -22,6 +22,8 @@ struct stationOptions {
   bool Again = false;        // -again: a device plugged in again is updated again
   int64_t RestartWait = 30;  // -restart-wait: seconds for a device to come back after a bundle
   bool Offline = false;      // -offline: never download; every kind must have a local bundle
+  std::string Key;           // -key: the minisign public key file the index must be signed by
+  std::string State;         // -state: the newest index versions seen; "" for the default
   bool Version = false;      // -version: print the version and nothing else
 };
 
@@ -45,7 +47,8 @@ stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
 
 // What the options parsed come to together and on this machine: line as it
 // is, or status 2 with one line for standard error naming the mistake (-wait
-// without -once; a -dir, -dev or -log that is no directory). A line that already
+// without -once; -state without -key; a -dir, -dev or -log that is no directory).
+// A line that already
 // ends the process is handed back as it is.
 stationCommandLine checkStationOptions(stationCommandLine line);
 

@@ -1,6 +1,10 @@
 // kyp-update: brings a hazard database and a firmware image onto a KYP.
 
+#include <optional>
+
 #include "base/console.h"
+#include "build_config.h"
+#include "minisign/public_key.h"
 #include "options.h"
 #include "run/process_start.h"
 #include "serial/find_port.h"
@@ -19,6 +23,14 @@ std::string settlePort(const std::string& requested) {
   return port;
 }
 
+// The key whose signature the index must carry, where the build names one.
+std::optional<kyp::publicKey> trustedKey() {
+  if (*kyp::kTrustedKey == '\0') return std::nullopt;
+  kyp::result<kyp::publicKey> key = kyp::parsePublicKeyLine(kyp::kTrustedKey);
+  if (!key.ok()) kyp::fatalf("bad releases.json: signature: built-in %v", key.err());
+  return key.value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +46,7 @@ int main(int argc, char** argv) {
   const std::string port = settlePort(opts.port);
   kyp::printOut("device port: %s\n", port);
   if (opts.file.empty()) {
-    kyp::updateRun(port, kyp::httpAddress(opts.url));
+    kyp::updateRun(port, kyp::httpAddress(opts.url), trustedKey());
     return 0;
   }
   if (const kyp::error err = kyp::send(port, opts.file)) kyp::fatalf("%v", err);

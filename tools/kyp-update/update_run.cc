@@ -1,6 +1,7 @@
 #include "update_run.h"
 
 #include <chrono>
+#include <ctime>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "releases/download.h"
 #include "releases/release_index.h"
 #include "releases/releases.h"
+#include "releases/signed_index.h"
 #include "run/local_bundles.h"
 #include "run/scratch_dir.h"
 #include "serial/upload.h"
@@ -43,9 +45,23 @@ void sendBundle(const std::string& portPath, const std::string& bundle, bool aft
   if (const error err = send(portPath, bundle)) fatalf("%v", err);
 }
 
+// The index as fetchReleasesOrDie reads it; with a trusted key, only where
+// its signature holds.
+void fetchIndex(httpClient& client, const httpAddress& base,
+                const std::optional<publicKey>& trusted, releases& index) {
+  if (!trusted) {
+    fetchIndex(client, base, trusted, index);
+    return;
+  }
+  const result<signedIndex> signedBy =
+      loadSignedReleases(client, base, *trusted, std::time(nullptr), index);
+  if (!signedBy.ok()) fatalf("%v", signedBy.err());
+}
+
 }  // namespace
 
-void updateRun(const std::string& portPath, const httpAddress& base) {
+void updateRun(const std::string& portPath, const httpAddress& base,
+               const std::optional<publicKey>& trusted) {
   const std::string searchDir = searchDirectory();
   printOut("looking for update files next to the updater (%s)…\n", searchDir);
   const localBundles found = findLocalBundles(searchDir);
@@ -54,7 +70,7 @@ void updateRun(const std::string& portPath, const httpAddress& base) {
   releases index;
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);
-    fetchReleasesOrDie(client, base, index);
+    fetchIndex(client, base, trusted, index);
   }
   // Made in every run, also where every bundle is local; it goes at the end of
   // a completed run, and a fatal end leaves it with what was downloaded.
