@@ -8,8 +8,12 @@
 
 #include "base/console.h"
 #include "base/escape.h"
+#include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "labels.h"
+#include "record_keeper.h"
+#include "record_report.h"
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
@@ -70,6 +74,16 @@ int main(int argc, char** argv) {
     return line.ExitStatus;
   }
   const kyp::stationOptions& opts = line.Opts;
+  if (!opts.Report.empty()) return kyp::printReport(opts.Report, opts.Junit);
+  kyp::stationRecords records;
+  if (!opts.Labels.empty()) {
+    kyp::result<kyp::slotLabels> labels = kyp::slotLabels::load(opts.Labels);
+    if (!labels.ok()) {
+      kyp::writeErr(kyp::format("kyp-station: -labels: %v\n", labels.err()));
+      return 2;
+    }
+    records.Labels = std::move(labels.value());
+  }
 
   // Removed as main returns; before the devices are watched a fatal end
   // removes it too, since no device has been touched yet.
@@ -79,6 +93,11 @@ int main(int argc, char** argv) {
     const beforeEvents redirect(opts.Json);
     kyp::printOut("Quorvel KYP station\n");
     bundles = settle(opts, scratch);
+  }
+  if (!opts.Record.empty()) {
+    kyp::result<std::vector<kyp::fileDigest>> digests = kyp::digestBundles(bundles);
+    if (!digests.ok()) kyp::fatalf("%v", digests.err());
+    records.Digests = std::move(digests.value());
   }
   const kyp::unique_fd stops = kyp::stopSignals();
   {
@@ -93,6 +112,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<kyp::stationView> view = opts.Json                 ? kyp::jsonView()
                                            : ::isatty(STDOUT_FILENO) ? kyp::tableView()
                                                                      : kyp::plainView();
-  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops);
-  return summary.Failed.empty() ? 0 : 1;
+  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops, {}, records);
+  return summary.Failed.empty() && summary.Warnings.empty() ? 0 : 1;
 }

@@ -17,7 +17,9 @@
 #include "bundle_send.h"
 #include "cleanup/interrupts.h"
 #include "device_book.h"
+#include "record_keeper.h"
 #include "slot_watch.h"
+#include "write_trouble.h"
 
 namespace kyp {
 namespace {
@@ -45,15 +47,19 @@ bookRules rulesOf(const stationOptions& opts, const std::vector<settledBundle>& 
 class station {
  public:
   station(const stationOptions& opts, const std::vector<settledBundle>& bundles, stationView& view,
-          const jobTiming& timing)
+          const jobTiming& timing, const stationRecords& records)
       : opts_(opts),
         bundles_(bundles),
         view_(view),
         timing_(timing),
+        labels_(records.Labels),
+        keeper_({.Record = opts.Record, .Metrics = opts.Metrics}, bundles, records.Digests,
+                records.Labels, trouble_),
         book_(rulesOf(opts, bundles, timing)) {}
 
   runSummary run(const unique_fd& signals) {
     slotWatch watch(opts_.Dev);
+    showAll(keeper_.start());
     const steady::time_point start = steady::now();
     for (;;) {
       const steady::time_point now = steady::now();
@@ -64,7 +70,7 @@ class station {
       if (over(now - start)) break;
       awaitSignal(signals.get());
     }
-    runSummary summary = book_.summary();
+    runSummary summary = summarized();
     view_.summary(summary);
     return summary;
   }
@@ -121,7 +127,7 @@ class station {
                         steady::now()));
     }
     for (auto& [device, log] : logs_) log->close();
-    view_.summary(book_.summary());
+    view_.summary(summarized());
     endByInterrupt(sig);
   }
 
@@ -130,15 +136,33 @@ class station {
       if (a.Kind == bookAction::kind::send) {
         startSend(a);
       } else {
+        a.Event.Time = wall::now();
         record(a.Device, a.Event);
         show(a.Event);
+        if (a.Device != 0) showAll(keeper_.heard(book_.device(a.Device), a.Event));
       }
     }
   }
 
+  // An event's time is when it happened, where that is set.
   void show(stationEvent e) {
-    e.Time = wall::now();
+    if (e.Time == wall::time_point{}) e.Time = wall::now();
+    if (!e.Slot.empty()) e.Label = labels_.of(e.Slot);
     view_.show(e);
+  }
+
+  void showAll(std::vector<stationEvent> events) {
+    for (stationEvent& e : events) show(std::move(e));
+  }
+
+  // The book's summary with the slots' labels and the files that could not be written.
+  runSummary summarized() const {
+    runSummary summary = book_.summary();
+    for (auto* list : {&summary.Done, &summary.Failed}) {
+      for (runSummary::entry& e : *list) e.Label = labels_.of(e.Slot);
+    }
+    summary.Warnings = trouble_.told();
+    return summary;
   }
 
   // What an event means for the device's log: a new update begins one, an
@@ -185,7 +209,7 @@ class station {
   // where it can't be made, and the device has failed.
   sharedLog* openLog(const deviceRecord& d) {
     if (const auto log = logs_.find(d.Number); log != logs_.end()) return log->second.get();
-    result<deviceLog> opened = deviceLog::open(opts_.Log, d.Slot, wall::now());
+    result<deviceLog> opened = deviceLog::open(opts_.Log, labels_.shown(d.Slot), wall::now());
     if (!opened.ok()) {
       apply(book_.abort(d.Number, format("log: %v", opened.err()), steady::now()));
       return nullptr;
@@ -201,7 +225,9 @@ class station {
       if (n.Event.Event == eventKind::progress) percent_[n.Device] = n.Event.Percent;
       n.Event.Slot = d.Slot;
       n.Event.Device = d.Identity;
-      show(std::move(n.Event));
+      n.Event.Time = wall::now();
+      show(n.Event);
+      showAll(keeper_.heard(d, n.Event));
       return;
     }
     if (auto sender = senders_.find(n.Device); sender != senders_.end()) {
@@ -228,6 +254,9 @@ class station {
   const std::vector<settledBundle>& bundles_;
   stationView& view_;
   const jobTiming& timing_;
+  const slotLabels& labels_;
+  writeTrouble trouble_;
+  recordKeeper keeper_;
   deviceBook book_;
   newsQueue news_;
   std::map<int, std::thread> senders_;              // by device, while its bundle is on the wire
@@ -247,8 +276,9 @@ unique_fd stopSignals() {
 }
 
 runSummary runStation(const stationOptions& opts, const std::vector<settledBundle>& bundles,
-                      stationView& view, const unique_fd& stops, const jobTiming& timing) {
-  station s(opts, bundles, view, timing);
+                      stationView& view, const unique_fd& stops, const jobTiming& timing,
+                      const stationRecords& records) {
+  station s(opts, bundles, view, timing, records);
   return s.run(stops);
 }
 

@@ -68,7 +68,7 @@ class table final : public stationView {
     auto [at, added] = rows_.try_emplace(e.Slot);
     if (added) order_.push_back(e.Slot);
     row& r = at->second;
-    r.Slot = controlEscaped(e.Slot);
+    r.Slot = controlEscaped(shownSlot(e));
     r.Device = e.Device ? controlEscaped(*e.Device) : "-";
     if (e.Event == eventKind::sending && !r.Busy) {
       r.Started = steady::now();
