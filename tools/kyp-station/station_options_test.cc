@@ -169,6 +169,19 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
        {"-dev", dir / "none"},
        format("-dev %q: no such file or directory", dir / "none")},
       {"-wait comes first", {"-wait=1", "-dir", dir / "none"}, "-wait needs -once"},
+      {"-junit with -report", {"-report", dir / "file", "-junit"}, ""},
+      {"-junit without -report", {"-junit"}, "-junit needs -report"},
+      {"-record a new file", {"-record", dir / "record", "-metrics", dir / "file"}, ""},
+      {"-record in a missing folder",
+       {"-record", dir / "none/record"},
+       format("-record %q: folder %s: no such file or directory", dir / "none/record",
+              dir / "none")},
+      {"-record a directory",
+       {"-record", dir.path()},
+       format("-record %q: is a directory", dir.path())},
+      {"-metrics under a file",
+       {"-metrics", dir / "file/m.prom"},
+       format("-metrics %q: folder %s: not a directory", dir / "file/m.prom", dir / "file")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
