@@ -51,7 +51,7 @@ struct runSummary {
   struct entry {
     std::string Slot;
     std::optional<std::string> Device;
-    std::string Error;                 // failed: the reason
+    std::string Error;                                // failed: the reason
     std::optional<std::string> Label = std::nullopt;  // the slot's label, where it has one
   };
   std::vector<entry> Done;
