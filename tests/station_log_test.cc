@@ -167,7 +167,10 @@ TEST_F(StationLog, ALogThatCantBeWrittenIsTold) {
       std::regex(R"("slot": "usb-0:1.1", "device": "KYP1", .*"message": "log: write )" +
                  work_.path() + "/logs/[^\"]*-usb-0:1.1-KYP1.log: ")))
       << warnings[0];
-  EXPECT_TRUE(std::regex_search(summary, std::regex(R"("done": 1, "failed": 0, "warnings": 1})")))
+  EXPECT_TRUE(std::regex_search(
+      summary,
+      std::regex(
+          R"("done": 1, "failed": 0, "warnings": \["usb-0:1.1 \(KYP1\): log: write [^"]*"\]})")))
       << summary;
 
   const std::map<std::string, std::string> logs = logsBySlot(work_ / "logs");

@@ -7,11 +7,13 @@ make_tree() {
   touch "$work/files/"{db.kydb,notes.txt,trusted.pub}
 }
 
-options="-again -dev -dir -jobs -json -key -log -offline -once -restart-wait -state -url -version -wait "
+options="-again -dev -dir -jobs -json -junit -key -labels -log -metrics -offline -once -record -report -restart-wait -state -url -version -wait "
 
 cases=(
   "options|empty|kyp-station -|$options"
-  "one option by its start|empty|kyp-station -j|-jobs -json "
+  "one option by its start|empty|kyp-station -j|-jobs -json -junit "
+  "files for the record|files|kyp-station -record |bundles db.kydb logs notes.txt "
+  "files for a report after an equals sign|files|kyp-station --report=n|notes.txt "
   "options after a switch, which takes no value|empty|kyp-station -json -|$options"
   "options after an option with its value|empty|kyp-station -jobs 2 -|$options"
   "directories for a directory|files|kyp-station -dir |bundles logs "
@@ -23,6 +25,7 @@ cases=(
   "nor after its equals sign|files|kyp-station --restart-wait=|"
   "options after the restart wait and its value|empty|kyp-station -restart-wait 5 -|$options"
   "options by their start|empty|kyp-station -o|-offline -once "
+  "options by a longer start|empty|kyp-station -re|-record -report -restart-wait "
   "nothing after a positional argument|files|kyp-station x -|"
   "nothing after the end of options|files|kyp-station -- -|"
 )

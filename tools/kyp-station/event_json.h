@@ -11,13 +11,14 @@ namespace kyp {
 std::string rfc3339(std::chrono::system_clock::time_point time);
 
 // One event as one line of JSON, its line end included:
-// {"time", "slot", "device" (or null), "event", then "kind", "percent",
+// {"time", "slot", "label" (only where the slot has one), "device" (or
+// null), "event", then "kind", "percent",
 // "error", "reason" and "message" where they apply}; the station's stopping
 // is {"time", "event": "stopping", "devices": N}.
 std::string eventJson(const stationEvent& event);
 
 // The closing line: {"time", "event": "summary", "done": N, "failed": N},
-// and "warnings": N where something could not be written.
+// with "warnings": [texts] after them where a file could not be written.
 std::string summaryJson(const runSummary& summary, std::chrono::system_clock::time_point time);
 
 }  // namespace kyp

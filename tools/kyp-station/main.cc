@@ -9,9 +9,13 @@
 
 #include "base/console.h"
 #include "base/escape.h"
+#include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
 #include "index_trust.h"
+#include "labels.h"
+#include "record_keeper.h"
+#include "record_report.h"
 #include "run/local_bundles.h"
 #include "run/process_start.h"
 #include "run/scratch_dir.h"
@@ -100,6 +104,16 @@ int main(int argc, char** argv) {
     return line.ExitStatus;
   }
   const kyp::stationOptions& opts = line.Opts;
+  if (!opts.Report.empty()) return kyp::printReport(opts.Report, opts.Junit);
+  kyp::stationRecords records;
+  if (!opts.Labels.empty()) {
+    kyp::result<kyp::slotLabels> labels = kyp::slotLabels::load(opts.Labels);
+    if (!labels.ok()) {
+      kyp::writeErr(kyp::format("kyp-station: -labels: %v\n", labels.err()));
+      return 2;
+    }
+    records.Labels = std::move(labels.value());
+  }
 
   // Removed as main returns; before the devices are watched a fatal end
   // removes it too, since no device has been touched yet.
@@ -110,6 +124,11 @@ int main(int argc, char** argv) {
     kyp::printOut("Quorvel KYP station\n");
     bundles = settle(opts, scratch);
   }
+  if (!opts.Record.empty()) {
+    kyp::result<std::vector<kyp::fileDigest>> digests = kyp::digestBundles(bundles);
+    if (!digests.ok()) kyp::fatalf("%v", digests.err());
+    records.Digests = std::move(digests.value());
+  }
   const kyp::unique_fd stops = kyp::stopSignals();
   {
     const beforeEvents redirect(opts.Json);
@@ -117,6 +136,6 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<kyp::stationView> view = chooseView(opts);
-  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops);
+  const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops, {}, records);
   return summary.Failed.empty() && summary.Warnings.empty() ? 0 : 1;
 }

@@ -55,7 +55,7 @@ std::string plainLine(const stationEvent& event) {
   if (event.Event == eventKind::stopping) return stoppingLine(event.Devices);
   std::string what = whatHappened(event);
   if (what.empty() || event.Slot.empty()) return what;
-  return format("%s: %s", deviceLabel(event.Slot, event.Device), what);
+  return format("%s: %s", deviceLabel(shownSlot(event), event.Device), what);
 }
 
 std::string stoppingLine(int devices) {
@@ -67,13 +67,12 @@ std::string stoppingLine(int devices) {
 std::string summaryText(const runSummary& s) {
   std::string text = format("%d updated, %d failed\n", s.Done.size(), s.Failed.size());
   for (const runSummary::entry& d : s.Done)
-    text += format("  updated: %s\n", deviceLabel(d.Slot, d.Device));
+    text += format("  updated: %s\n", deviceLabel(shownSlot(d), d.Device));
   for (const runSummary::entry& f : s.Failed) {
-    text += format("  failed: %s: %s\n", deviceLabel(f.Slot, f.Device), controlEscaped(f.Error));
+    text +=
+        format("  failed: %s: %s\n", deviceLabel(shownSlot(f), f.Device), controlEscaped(f.Error));
   }
-  for (const runSummary::entry& w : s.Warnings) {
-    text += format("  warning: %s: %s\n", deviceLabel(w.Slot, w.Device), controlEscaped(w.Error));
-  }
+  for (const std::string& w : s.Warnings) text += format("  warning: %s\n", controlEscaped(w));
   return text;
 }
 

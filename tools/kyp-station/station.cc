@@ -20,7 +20,9 @@
 #include "device_book.h"
 #include "device_log.h"
 #include "digest/sha256.h"
+#include "record_keeper.h"
 #include "slot_watch.h"
+#include "write_trouble.h"
 
 namespace kyp {
 namespace {
@@ -59,16 +61,20 @@ bookRules rulesOf(const stationOptions& opts, const std::vector<settledBundle>& 
 class station {
  public:
   station(const stationOptions& opts, const std::vector<settledBundle>& bundles, stationView& view,
-          const jobTiming& timing)
+          const jobTiming& timing, const stationRecords& records)
       : opts_(opts),
         bundles_(bundles),
         view_(view),
         timing_(timing),
+        labels_(records.Labels),
+        keeper_({.Record = opts.Record, .Metrics = opts.Metrics}, bundles, records.Digests,
+                records.Labels, trouble_),
         book_(rulesOf(opts, bundles, timing)),
         logged_(loggedBundles(bundles)) {}
 
   runSummary run(const unique_fd& signals) {
     slotWatch watch(opts_.Dev);
+    showAll(keeper_.start());
     const steady::time_point start = steady::now();
     for (;;) {
       const steady::time_point now = steady::now();
@@ -79,8 +85,7 @@ class station {
       if (over(now - start)) break;
       awaitSignal(signals.get());
     }
-    runSummary summary = book_.summary();
-    summary.Warnings = warnings_;
+    runSummary summary = summarized();
     view_.summary(summary);
     return summary;
   }
@@ -137,9 +142,7 @@ class station {
                         steady::now()));
     }
     for (auto& [device, log] : logs_) log->close();
-    runSummary summary = book_.summary();
-    summary.Warnings = warnings_;
-    view_.summary(summary);
+    view_.summary(summarized());
     endByInterrupt(sig);
   }
 
@@ -148,15 +151,35 @@ class station {
       if (a.Kind == bookAction::kind::send) {
         startSend(a);
       } else {
+        a.Event.Time = wall::now();
         record(a.Device, a.Event);
         show(a.Event);
+        if (a.Device != 0) showAll(keeper_.heard(book_.device(a.Device), a.Event));
       }
     }
   }
 
+  // An event's time is when it happened, where that is set.
   void show(stationEvent e) {
-    e.Time = wall::now();
+    if (e.Time == wall::time_point{}) e.Time = wall::now();
+    if (!e.Slot.empty()) e.Label = labels_.of(e.Slot);
     view_.show(e);
+  }
+
+  void showAll(std::vector<stationEvent> events) {
+    for (stationEvent& e : events) show(std::move(e));
+  }
+
+  // The book's summary with the slots' labels and the files that could not
+  // be written: the record's and the metrics', then the logs'.
+  runSummary summarized() const {
+    runSummary summary = book_.summary();
+    for (auto* list : {&summary.Done, &summary.Failed}) {
+      for (runSummary::entry& e : *list) e.Label = labels_.of(e.Slot);
+    }
+    summary.Warnings = trouble_.told();
+    summary.Warnings.insert(summary.Warnings.end(), logTrouble_.begin(), logTrouble_.end());
+    return summary;
   }
 
   // What an event means for the device's log: a new update begins one, an
@@ -202,7 +225,8 @@ class station {
     e.Device = d.Identity;
     e.Message = message;
     show(std::move(e));
-    warnings_.push_back({d.Slot, d.Identity, message});
+    const std::string shown = labels_.shown(d.Slot);
+    logTrouble_.push_back((d.Identity ? shown + " (" + *d.Identity + ")" : shown) + ": " + message);
   }
 
   void startSend(const bookAction& a) {
@@ -226,7 +250,7 @@ class station {
   // can't be made is told, and the update goes on without it.
   sharedLog* openLog(const deviceRecord& d) {
     if (const auto log = logs_.find(d.Number); log != logs_.end()) return log->second.get();
-    const logHead head{host_, d.Slot, "", d.Identity, d.Node, logged_};
+    const logHead head{host_, d.Slot, labels_.of(d.Slot).value_or(""), d.Identity, d.Node, logged_};
     result<deviceLog> opened = deviceLog::open(opts_.Log, head, wall::now());
     logNodes_[d.Number] = d.Node;
     if (!opened.ok()) warn(d, format("log: %v", opened.err()));
@@ -241,7 +265,9 @@ class station {
       if (n.Event.Event == eventKind::progress) percent_[n.Device] = n.Event.Percent;
       n.Event.Slot = d.Slot;
       n.Event.Device = d.Identity;
-      show(std::move(n.Event));
+      n.Event.Time = wall::now();
+      show(n.Event);
+      showAll(keeper_.heard(d, n.Event));
       tellLogFailure(n.Device);
       return;
     }
@@ -268,6 +294,9 @@ class station {
   const std::vector<settledBundle>& bundles_;
   stationView& view_;
   const jobTiming& timing_;
+  const slotLabels& labels_;
+  writeTrouble trouble_;
+  recordKeeper keeper_;
   deviceBook book_;
   newsQueue news_;
   std::map<int, std::thread> senders_;              // by device, while its bundle is on the wire
@@ -277,7 +306,7 @@ class station {
   std::map<int, std::string> logNodes_;             // the node its log named last
   const std::vector<loggedBundle> logged_;          // as every log's head names them
   const std::string host_ = hostName();
-  std::vector<runSummary::entry> warnings_;  // what could not be written
+  std::vector<std::string> logTrouble_;  // the logs that could not be written
   bool stopping_ = false;
   bool toldNodeSlots_ = false;
 };
@@ -291,8 +320,9 @@ unique_fd stopSignals() {
 }
 
 runSummary runStation(const stationOptions& opts, const std::vector<settledBundle>& bundles,
-                      stationView& view, const unique_fd& stops, const jobTiming& timing) {
-  station s(opts, bundles, view, timing);
+                      stationView& view, const unique_fd& stops, const jobTiming& timing,
+                      const stationRecords& records) {
+  station s(opts, bundles, view, timing, records);
   return s.run(stops);
 }
 

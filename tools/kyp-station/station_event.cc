@@ -39,4 +39,12 @@ stationEvent makeEvent(eventKind event, std::string bundle) {
   return e;
 }
 
+const std::string& shownSlot(const stationEvent& event) {
+  return event.Label ? *event.Label : event.Slot;
+}
+
+const std::string& shownSlot(const runSummary::entry& entry) {
+  return entry.Label ? *entry.Label : entry.Slot;
+}
+
 }  // namespace kyp

@@ -26,6 +26,7 @@ enum class eventKind {
 struct stationEvent {
   std::chrono::system_clock::time_point Time;
   std::string Slot;                   // as the file system names it, unescaped
+  std::optional<std::string> Label;   // the slot's label (-labels), where it has one
   std::optional<std::string> Device;  // its identity, where it has one
   eventKind Event = eventKind::found;
   std::string Kind;     // "hazard database" or "firmware" where the event is about a bundle
@@ -51,11 +52,17 @@ struct runSummary {
   struct entry {
     std::string Slot;
     std::optional<std::string> Device;
-    std::string Error;  // failed: the reason
+    std::string Error;                                // failed: the reason
+    std::optional<std::string> Label = std::nullopt;  // the slot's label, where it has one
   };
   std::vector<entry> Done;
   std::vector<entry> Failed;
-  std::vector<entry> Warnings;  // Error: what could not be written; the run ends with status 1
+  std::vector<std::string> Warnings;  // files that could not be written, one line each
 };
+
+// What the operator reads for the slot of an event or of a summary's
+// entry: its label, else the slot.
+const std::string& shownSlot(const stationEvent& event);
+const std::string& shownSlot(const runSummary::entry& entry);
 
 }  // namespace kyp

@@ -33,6 +33,8 @@ TEST(EventJson, Lines) {
   warning.Message = "KYP1 names two devices";
   stationEvent stopping = at(eventKind::stopping);
   stopping.Devices = 2;
+  stationEvent labelled = at(eventKind::found);
+  labelled.Label = "A1";
   struct {
     const char* name;
     stationEvent event;
@@ -49,6 +51,9 @@ TEST(EventJson, Lines) {
        "\n"},
       {"found", at(eventKind::found),
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "found"})"
+       "\n"},
+      {"labelled", labelled,
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "label": "A1", "device": "KYP1", "event": "found"})"
        "\n"},
       {"progress", progress,
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "progress", "kind": "firmware", "percent": 40})"
@@ -74,6 +79,23 @@ TEST(EventJson, Summary) {
             "1 updated, 1 failed\n  updated: a (KYP1)\n  failed: b: device: flash full\n");
 }
 
+// A file that could not be written is in the summary, its line and its
+// text; a label stands for its slot there.
+TEST(EventJson, SummaryWithLabelsAndWarnings) {
+  runSummary s;
+  s.Done.push_back({"a", "KYP1", "", "A1"});
+  s.Warnings = {"record: write /r/x: no space left on device", "metrics: \"m\"\x1b"};
+  EXPECT_EQ(
+      summaryJson(s, std::chrono::system_clock::time_point{}),
+      R"({"time": "1970-01-01T00:00:00.000Z", "event": "summary", "done": 1, "failed": 0, )"
+      R"("warnings": ["record: write /r/x: no space left on device", "metrics: \"m\"\u001b"]})"
+      "\n");
+  EXPECT_EQ(
+      summaryText(s),
+      "1 updated, 0 failed\n  updated: A1 (KYP1)\n"
+      "  warning: record: write /r/x: no space left on device\n  warning: metrics: \"m\"\\x1b\n");
+}
+
 TEST(PlainLines, OneLinePerChangeOfState) {
   stationEvent sending = at(eventKind::sending);
   sending.Kind = "firmware";
@@ -85,6 +107,8 @@ TEST(PlainLines, OneLinePerChangeOfState) {
   EXPECT_EQ(plainLine(sending), "usb-0:1.2 (KYP1): sending firmware kyp-fw-1.bin (96 KB)");
   EXPECT_EQ(plainLine(accepted), "usb-0:1.2 (KYP1): firmware accepted (fw\\r3.2)");
   EXPECT_EQ(plainLine(at(eventKind::progress)), "");
+  accepted.Label = "A1";
+  EXPECT_EQ(plainLine(accepted), "A1 (KYP1): firmware accepted (fw\\r3.2)");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/format.h"
+#include "base/paths.h"
 #include "base/system_error.h"
 #include "build_config.h"
 #include "flags/usage_listing.h"
@@ -21,11 +23,18 @@ const flags::flag<stationOptions> kFlags[] = {
     {"jobs", flags::countIn(&stationOptions::Jobs, 0, 1024),
      "devices updated at once (default: no limit)"},
     {"json", &stationOptions::Json, "print events as JSON lines"},
+    {"junit", &stationOptions::Junit, "with -report, print JUnit XML in place of CSV"},
     {"key", &stationOptions::Key,
      "trust only a releases.json signed by this minisign public key file"},
+    {"labels", &stationOptions::Labels, "read the slots' labels from this file, LABEL SLOT a line"},
     {"log", &stationOptions::Log, "write one log file per device update into this directory"},
+    {"metrics", &stationOptions::Metrics,
+     "keep the counts for Prometheus in this file, replaced on every change"},
     {"offline", &stationOptions::Offline, "never download: every bundle must be a local file"},
     {"once", &stationOptions::Once, "end when no device is left to update"},
+    {"record", &stationOptions::Record, "append a JSON line per device update to this file"},
+    {"report", &stationOptions::Report,
+     "print this record as CSV (or with -junit as JUnit XML) and do nothing else"},
     {"restart-wait", flags::countIn(&stationOptions::RestartWait, 1, 3600),
      "seconds a device may take to come back after a bundle, 1 to 3600"},
     {"state", &stationOptions::State,
@@ -62,11 +71,34 @@ std::string directoryProblem(const std::string& path) {
   return S_ISDIR(st.st_mode) ? "" : "not a directory";
 }
 
+// Why a file to be written at path can't be; "" where it can. Looked at
+// without creating anything, so that a run refused leaves nothing behind.
+std::string fileProblem(const std::string& path) {
+  const std::string dir = dirName(path);
+  if (std::string problem = directoryProblem(dir); !problem.empty()) {
+    return format("folder %s: %s", dir, problem);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return describeErrno(errno);
+    return ::access(dir.c_str(), W_OK | X_OK) == 0 ? "" : describeErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  return ::access(path.c_str(), W_OK) == 0 ? "" : describeErrno(errno);
+}
+
 // The first mistake of the options taken together; "" where there is none.
 std::string optionsMistake(const stationCommandLine& line) {
   const stationOptions& o = line.Opts;
   if (given(line, "wait") && !o.Once) return "-wait needs -once";
   if (given(line, "state") && o.Key.empty()) return "-state needs -key";
+  if (o.Junit && o.Report.empty()) return "-junit needs -report";
+  for (const auto& [name, path] : {std::pair{"-record", &o.Record}, {"-metrics", &o.Metrics}}) {
+    if (path->empty()) continue;
+    if (std::string problem = fileProblem(*path); !problem.empty()) {
+      return format("%s %q: %s", name, *path, problem);
+    }
+  }
   if (given(line, "dir")) {
     if (std::string problem = directoryProblem(o.Dir); !problem.empty()) {
       return format("-dir %q: %s", o.Dir, problem);

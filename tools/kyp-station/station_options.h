@@ -15,6 +15,11 @@ struct stationOptions {
   std::string Dir;           // -dir: local bundles here; "" for next to the executable
   std::string Url;           // -url: the update server's base URL
   std::string Log;           // -log: one file per device update here; "" for none
+  std::string Labels;        // -labels: the slots' labels, "LABEL SLOT" a line; "" for none
+  std::string Record;        // -record: a JSON line per device update appended here; "" for none
+  std::string Metrics;       // -metrics: the counts for Prometheus written here; "" for none
+  std::string Report;        // -report: print this record as CSV and do nothing else
+  bool Junit = false;        // -junit: with -report, JUnit XML in place of CSV
   int64_t Jobs = 0;          // -jobs: devices updated at once; 0 for no limit
   int64_t Wait = 0;          // -wait: with -once, seconds to wait for a first device
   bool Json = false;         // -json: events as JSON lines
@@ -47,9 +52,10 @@ stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
 
 // What the options parsed come to together and on this machine: line as it
 // is, or status 2 with one line for standard error naming the mistake (-wait
-// without -once; -state without -key; a -dir, -dev or -log that is no directory).
-// A line that already
-// ends the process is handed back as it is.
+// without -once; -junit without -report; -state without -key; a -dir, -dev
+// or -log that is no directory; a -record or -metrics file that can't be
+// written: its folder missing or no folder, the file a folder or not
+// writable). A line that already ends the process is handed back as it is.
 stationCommandLine checkStationOptions(stationCommandLine line);
 
 // The usage listing for the program's name as it was invoked.

@@ -177,6 +177,19 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
        {"-log", dir / "dangling"},
        format("-log %q: no such file or directory", dir / "dangling")},
       {"-wait comes first", {"-wait=1", "-dir", dir / "none"}, "-wait needs -once"},
+      {"-junit with -report", {"-report", dir / "file", "-junit"}, ""},
+      {"-junit without -report", {"-junit"}, "-junit needs -report"},
+      {"-record a new file", {"-record", dir / "record", "-metrics", dir / "file"}, ""},
+      {"-record in a missing folder",
+       {"-record", dir / "none/record"},
+       format("-record %q: folder %s: no such file or directory", dir / "none/record",
+              dir / "none")},
+      {"-record a directory",
+       {"-record", dir.path()},
+       format("-record %q: is a directory", dir.path())},
+      {"-metrics under a file",
+       {"-metrics", dir / "file/m.prom"},
+       format("-metrics %q: folder %s: not a directory", dir / "file/m.prom", dir / "file")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +234,7 @@ TEST(StationOptions, UsageListing) {
                        "  -once\n"),
             std::string::npos);
   EXPECT_NE(usage.find("\n  -restart-wait int\n    \tseconds a device may take to come back "
-                       "after a bundle, 1 to 3600 (default 30)\n  -url string\n"),
+                       "after a bundle, 1 to 3600 (default 30)\n  -state string\n"),
             std::string::npos);
   EXPECT_TRUE(usage.ends_with("\n  -url string\n    \tupdate server (default \"" +
                               std::string(kDefaultBaseUrl) +

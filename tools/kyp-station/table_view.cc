@@ -92,7 +92,7 @@ class table final : public stationView {
     auto [at, added] = rows_.try_emplace(e.Slot);
     if (added) order_.push_back(e.Slot);
     row& r = at->second;
-    r.Shown.Slot = e.Slot;
+    r.Shown.Slot = shownSlot(e);
     r.Shown.Device = e.Device;
     if (e.Event == eventKind::sending && !r.Busy) {
       r.Started = steady::now();

@@ -50,7 +50,7 @@ void sendBundle(const std::string& portPath, const std::string& bundle, bool aft
 void fetchIndex(httpClient& client, const httpAddress& base,
                 const std::optional<publicKey>& trusted, releases& index) {
   if (!trusted) {
-    fetchIndex(client, base, trusted, index);
+    fetchReleasesOrDie(client, base, index);
     return;
   }
   const result<signedIndex> signedBy =

@@ -1,0 +1,180 @@
+// kyp-station's records end to end: a bench with labels, a device that fails
+// and one without an identity, its service record, the record's report as
+// CSV and as JUnit, and the metrics file, each read by a reader apart from
+// ours (python's json, csv, xml.etree and prometheus_client).
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "build_config.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/simulator.h"
+#include "support/temp_dir.h"
+
+namespace kyp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads what one station run left and prints one "name: value" line per
+// finding, so that the test compares what a shop's own tools would read.
+const char* const kReader = R"py(
+import csv, hashlib, io, json, sys, xml.etree.ElementTree as ET
+from prometheus_client.parser import text_string_to_metric_families
+events, record, csv_text, junit, metrics, db, fw = sys.argv[1:8]
+digest = {p.rsplit("/", 1)[1]: hashlib.sha256(open(p, "rb").read()).hexdigest() for p in (db, fw)}
+size = {p.rsplit("/", 1)[1]: len(open(p, "rb").read()) for p in (db, fw)}
+for line in open(events, encoding="utf-8"):
+    e = json.loads(line)
+    if e["event"] == "summary":
+        print("summary: done=%d failed=%d" % (e["done"], e["failed"]))
+    elif e["event"] == "found":
+        print("found %s: label=%s" % (e["slot"], e.get("label", "(none)")))
+for line in open(record, encoding="utf-8"):
+    r = json.loads(line)
+    good = all(b["sha256"] == digest[b["file"]] and b["size"] == size[b["file"]]
+               for b in r["bundles"])
+    print("record %s: schema=%d label=%s device=%s result=%s error=%s sent=%s digests=%s "
+          "order=%s" % (r["slot"], r["schema"], r["label"], r["device"], r["result"], r["error"],
+                        ",".join(b["file"] for b in r["bundles"] if b["sent"]),
+                        "match" if good and len(r["bundles"]) == 2 else "differ",
+                        "ok" if r["started"] <= r["ended"] else "bad"))
+rows = list(csv.DictReader(io.StringIO(open(csv_text, encoding="utf-8", newline="").read())))
+for row in rows:
+    print("csv %s: label=%s device=%s result=%s database=%s firmware=%s" % (
+        row["slot"], row["label"], row["device"], row["result"], row["database"],
+        row["firmware"]))
+suite = ET.parse(junit).getroot()
+print("junit: tests=%s failures=%s cases=%d" % (suite.get("tests"), suite.get("failures"),
+                                               len(suite.findall("testcase"))))
+for case in suite.findall("testcase"):
+    failure = case.find("failure")
+    if failure is not None:
+        print("junit failure %s: %s" % (case.get("name").split()[0], failure.text))
+for family in text_string_to_metric_families(open(metrics, encoding="utf-8").read()):
+    for s in family.samples:
+        if s.name == "kyp_station_devices_total":
+            print("metric %s %s: %d" % (s.name, s.labels["result"], s.value))
+        elif s.name == "kyp_station_last_done_timestamp_seconds":
+            print("metric %s: %s" % (s.name, "set" if s.value > 1.7e9 else "unset"))
+        elif s.name == "kyp_station_info":
+            print("metric %s: %s" % (s.name, s.labels["version"]))
+        else:
+            print("metric %s: %d" % (s.name, s.value))
+)py";
+
+class StationRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(work_ / "dev");
+    fs::create_directories(work_ / "bundles");
+    writeFile(work_ / "bundles/kyp-db-1.kydb", db_);
+    writeFile(work_ / "bundles/kyp-fw-1.bin", fw_);
+  }
+
+  void plug(const std::string& slot, const std::string& id, std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"-tree", work_ / "dev", "-slot", slot});
+    if (!id.empty()) options.insert(options.end(), {"-id", id});
+    sims_.push_back(std::make_unique<simulator>(options, false));
+  }
+
+  processResult station(std::vector<std::string> args) {
+    args.insert(args.begin(), {builtProgram("kyp-station"), "-dev", work_ / "dev", "-dir",
+                               work_ / "bundles", "-once", "-json"});
+    return runProcess(args, {.setEnv = {"TMPDIR=" + work_.path()}});
+  }
+
+  tempDir work_;
+  const std::string db_ = sampleBytes(20000, 'd');
+  const std::string fw_ = sampleBytes(9000, 'f');
+  std::vector<std::unique_ptr<simulator>> sims_;
+};
+
+// One run on a bench with a failing device: every update is a record line
+// with its label and the digests of the bundles sent, the report reads as
+// CSV and as JUnit with one entry per update, and the metrics' counts are
+// the summary's.
+TEST_F(StationRecord, RecordReportAndMetricsOfABench) {
+  plug("usb-0:1.1", "KYP1");
+  plug("usb-0:1.2", "KYP2", {"-reject", "4"});
+  plug("usb-0:1.3", "");
+  writeFile(work_ / "labels", "# bench 1\nA1 usb-0:1.1\nA2 usb-0:1.2\n");
+  writeFile(work_ / "record.jsonl", "");  // appended to: an earlier day's lines stay
+
+  const processResult run = station({"-labels", work_ / "labels", "-record", work_ / "record.jsonl",
+                                     "-metrics", work_ / "station.prom"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const processResult csv =
+      runProcess({builtProgram("kyp-station"), "-report", work_ / "record.jsonl"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  const processResult junit =
+      runProcess({builtProgram("kyp-station"), "-report", work_ / "record.jsonl", "-junit"});
+  EXPECT_EQ(junit.status, 0) << junit.err;
+  writeFile(work_ / "events", run.out);
+  writeFile(work_ / "report.csv", csv.out);
+  writeFile(work_ / "report.xml", junit.out);
+
+  const processResult read =
+      runProcess({"/usr/bin/python3", "-c", kReader, work_ / "events", work_ / "record.jsonl",
+                  work_ / "report.csv", work_ / "report.xml", work_ / "station.prom",
+                  work_ / "bundles/kyp-db-1.kydb", work_ / "bundles/kyp-fw-1.bin"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  std::istringstream lines(read.out);
+  std::map<std::string, std::string> found;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": ");
+    ASSERT_NE(colon, std::string::npos) << line;
+    found[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  const std::string kDone = "sent=kyp-db-1.kydb,kyp-fw-1.bin digests=match order=ok";
+  const std::map<std::string, std::string> want = {
+      {"summary", "done=2 failed=1"},
+      {"found usb-0:1.1", "label=A1"},
+      {"found usb-0:1.2", "label=A2"},
+      {"found usb-0:1.3", "label=(none)"},
+      {"record usb-0:1.1", "schema=1 label=A1 device=KYP1 result=done error=None " + kDone},
+      {"record usb-0:1.2",
+       "schema=1 label=A2 device=KYP2 result=failed error=device: flash full sent= "
+       "digests=match order=ok"},
+      {"record usb-0:1.3", "schema=1 label=None device=None result=done error=None " + kDone},
+      {"csv usb-0:1.1",
+       "label=A1 device=KYP1 result=done database=kyp-db-1.kydb firmware=kyp-fw-1.bin"},
+      {"csv usb-0:1.2", "label=A2 device=KYP2 result=failed database= firmware="},
+      {"csv usb-0:1.3", "label= device= result=done database=kyp-db-1.kydb firmware=kyp-fw-1.bin"},
+      {"junit", "tests=3 failures=1 cases=3"},
+      {"junit failure A2", "device: flash full"},
+      {"metric kyp_station_devices_total done", "2"},
+      {"metric kyp_station_devices_total failed", "1"},
+      {"metric kyp_station_devices_total skipped", "0"},
+      {"metric kyp_station_devices_active", "0"},
+      {"metric kyp_station_bytes_sent_total", std::to_string(2 * (db_.size() + fw_.size()))},
+      {"metric kyp_station_last_done_timestamp_seconds", "set"},
+      {"metric kyp_station_info", kVersion},
+  };
+  EXPECT_EQ(found, want) << read.out;
+  EXPECT_FALSE(fs::exists(work_ / "station.prom.tmp"));
+}
+
+// A record that can't be written once the station is under way (a full
+// disk) is a warning on the screen and in the summary, and the exit status
+// 1; the device is updated all the same.
+TEST_F(StationRecord, ARecordThatCantBeWrittenIsAWarning) {
+  plug("usb-0:1.1", "KYP1");
+  const processResult run = station({"-record", "/dev/full"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string warning = "record: write /dev/full: no space left on device";
+  EXPECT_NE(run.out.find("\"event\": \"warning\", \"message\": \"" + warning + "\"}\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"done\": 1, \"failed\": 0, \"warnings\": [\"" + warning + "\"]}\n"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace kyp::testing

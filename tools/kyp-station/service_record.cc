@@ -1,0 +1,69 @@
+#include "service_record.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/format.h"
+#include "base/json_string.h"
+#include "base/system_error.h"
+
+namespace kyp {
+namespace {
+
+// Built by concatenation: a format would escape what jsonQuoted gives for a
+// terminal, which is no JSON.
+std::string quotedOrNull(const std::optional<std::string>& text) {
+  return text ? jsonQuoted(*text) : "null";
+}
+
+std::string bundleJson(const recordedBundle& b) {
+  return "{\"kind\": " + jsonQuoted(b.Kind) + ", \"file\": " + jsonQuoted(b.File) +
+         ", \"source\": " + jsonQuoted(b.Source) + ", \"size\": " + std::to_string(b.Size) +
+         ", \"sha256\": " + jsonQuoted(b.Sha256) + ", \"sent\": " + (b.Sent ? "true" : "false") +
+         "}";
+}
+
+}  // namespace
+
+std::string recordLine(const serviceEntry& e) {
+  std::string line =
+      "{\"schema\": " + std::to_string(e.Schema) + ", \"station\": " + jsonQuoted(e.Station) +
+      ", \"host\": " + jsonQuoted(e.Host) + ", \"slot\": " + jsonQuoted(e.Slot) +
+      ", \"label\": " + quotedOrNull(e.Label) + ", \"device\": " + quotedOrNull(e.Device) +
+      ", \"node\": " + jsonQuoted(e.Node) + ", \"started\": " + jsonQuoted(e.Started) +
+      ", \"ended\": " + jsonQuoted(e.Ended) + ", \"result\": " + jsonQuoted(e.Result) +
+      ", \"error\": " + quotedOrNull(e.Error) + ", \"bundles\": [";
+  for (size_t i = 0; i < e.Bundles.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += bundleJson(e.Bundles[i]);
+  }
+  return line + "]}\n";
+}
+
+result<serviceRecord> serviceRecord::open(const std::string& path) {
+  serviceRecord record;
+  record.path_ = path;
+  record.fd_.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (!record.fd_.valid()) return errorf("open %s: %s", path, describeErrno(errno));
+  return record;
+}
+
+error serviceRecord::append(const std::string& line) {
+  // One write(2): O_APPEND puts it at the end whole, where a loop of writes
+  // could leave part of a line after a failure, or let another writer's
+  // line in between.
+  ssize_t written = 0;
+  do {
+    written = ::write(fd_.get(), line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return errorf("write %s: %s", path_, describeErrno(errno));
+  if (static_cast<size_t>(written) != line.size()) {
+    return errorf("write %s: only %d of %d bytes written", path_, written, line.size());
+  }
+  if (::fsync(fd_.get()) != 0) return errorf("fsync %s: %s", path_, describeErrno(errno));
+  return {};
+}
+
+}  // namespace kyp
