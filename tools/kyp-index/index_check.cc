@@ -26,7 +26,8 @@ class watchedReader {
       : reader_(reader), positions_(positions), walker_(walker), base_(base) {}
 
   bool begin(jsonToken token, uint64_t at) {
-    const bool failedBefore = reader_.typeError().failed();
+    const bool failedBefore = reader_.typeError().failed() || reader_.tooLong().failed();
+    lastBegin_ = at;
     const bool taken = reader_.begin(token, at);
     if (!failedBefore && reader_.typeError().failed()) {
       place_ = positions_.at(at + base_);
@@ -34,14 +35,23 @@ class watchedReader {
     }
     return taken;
   }
-  void text(std::string_view part) { reader_.text(part); }
+  void text(std::string_view part) {
+    const bool longBefore = reader_.tooLong().failed();
+    reader_.text(part);
+    // A text too long ends the updater's reading, whatever type error came before.
+    if (!longBefore && reader_.tooLong().failed()) {
+      place_ = positions_.at(lastBegin_ + base_);
+      pointer_ = walker_.pointerHere();
+    }
+  }
   void end(uint64_t at) { reader_.end(at); }
 
-  // The type error as a finding, where there is one.
+  // The error that stops the updater's reading where the syntax doesn't, as
+  // a finding, where there is one.
   std::optional<finding> typeError() const {
     if (!place_) return std::nullopt;
-    return finding{ruleId::readError, pointer_, *place_,
-                   std::string(kUpdaterPrefix) + reader_.typeError().text()};
+    const error& err = reader_.tooLong() ? reader_.tooLong() : reader_.typeError();
+    return finding{ruleId::readError, pointer_, *place_, std::string(kUpdaterPrefix) + err.text()};
   }
 
  private:
@@ -49,6 +59,7 @@ class watchedReader {
   positionTracker& positions_;
   const indexWalker& walker_;
   uint64_t base_;
+  uint64_t lastBegin_ = 0;  // of the token being read
   std::optional<textPosition> place_;
   std::string pointer_;
 };

@@ -189,6 +189,34 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
        "{\"database\": [{\"release\": 2, \"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
        "  {\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-2.kydb\"}]}",
        ""},
+      {"size as a text", "field-type", db(kGood + R"(, "size": "1")"), "error 2:76"},
+      {"size below 0", "field-type", db(kGood + R"(, "size": -1)"), "error 2:76"},
+      {"size beyond int64", "field-type", db(kGood + R"(, "size": 1e30)"), "error 2:76"},
+      {"digest too short", "field-type", db(kGood + R"(, "sha256": "deadbeef")"), "error 2:78"},
+      {"digest not hex", "field-type",
+       db(kGood + R"(, "sha256": ")" + std::string(63, '0') + "g\""), "error 2:78"},
+      {"digest as a number", "field-type", db(kGood + R"(, "sha256": 12)"), "error 2:78"},
+      {"size 0, a digest in capitals, nulls", "field-type",
+       db(kGood + R"(, "size": 0, "sha256": ")" + kAUpper + R"(", "size": null, "sha256": null)"),
+       ""},
+      {"one number twice", "duplicate-release",
+       "{\"database\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"release\": 1, \"date\": \"2026-12-01\", \"file\": \"kyp-db-2.kydb\"}]}",
+       "error 2:15"},
+      {"one number in each list", "duplicate-release",
+       "{\"database\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-1.kydb\"}],\n"
+       " \"firmware\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-fw-1.bin\"}]}",
+       ""},
+      {"a list given again starts afresh", "duplicate-release",
+       "{\"database\": [{\"release\": 1}],\n \"database\": [{\"release\": 1}]}", ""},
+      {"neither size nor digest", "missing-digest", db(kGood), "warning 2:3"},
+      {"no digest", "missing-digest", db(kGood + R"(, "size": 1)"), "warning 2:3"},
+      {"a null digest", "missing-digest", db(kGood + R"(, "size": 1, "sha256": null)"),
+       "warning 2:3"},
+      {"both", "missing-digest", db(kGood + R"(, "size": 1, "sha256": ")" + kA + "\""), ""},
+      {"a malformed digest is no missing one", "missing-digest",
+       db(kGood + R"(, "size": 1, "sha256": "x")"), ""},
+      {"a null release", "missing-digest", "{\"database\": [null]}", ""},
       {"a second object", "trailing-text", db(kGood) + "\n{}", "warning 5:1"},
       {"white space after", "trailing-text", db(kGood) + " \r\n\t", ""},
   };
@@ -315,9 +343,13 @@ TEST(PathUnder, StaysUnderTheReleasesFolder) {
 TEST(CheckIndex, ACleanIndexHasNoFindingsAndShowsThePicks) {
   const checkReport report = check(
       "{\"database\": [{\"version\": \"1\", \"release\": 1, \"date\": \"2026-11-01\", \"file\": "
-      "\"db/kyp-db-1.kydb\"},\n"
+      "\"db/kyp-db-1.kydb\", \"size\": 1, \"sha256\": \"" +
+      kA +
+      "\"},\n"
       "  {\"version\": \"2\", \"release\": 2, \"date\": \"2026-12-01\", \"file\": "
-      "\"db/kyp-db-2.kydb\"}],\n"
+      "\"db/kyp-db-2.kydb\", \"size\": 1, \"sha256\": \"" +
+      kAUpper +
+      "\"}],\n"
       " \"firmware\": null}\n");
   EXPECT_TRUE(report.Findings.empty());
   EXPECT_EQ(textReport(report),

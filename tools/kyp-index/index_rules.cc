@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "base/format.h"
 #include "base/paths.h"
@@ -140,6 +142,7 @@ std::string unsafeBecause(std::string_view file) {
 // them, by their rows in the table.
 struct indexRules::effective {
   std::array<const member*, kReleaseFieldCount> Members{};
+  std::array<bool, kReleaseFieldCount> Given{};  // by a value other than null
 
   const member* operator[](size_t field) const { return Members[field]; }
 };
@@ -172,6 +175,7 @@ struct indexRules::listState {
   std::vector<std::string> TiePointers;  // the first few after the pick
   dateFormRule Forms;
   std::unique_ptr<releaseOrder> Order;
+  std::unordered_map<int64_t, int64_t> Numbers;  // each release number, its first element
 };
 
 indexRules::indexRules(std::vector<finding>& out, int64_t now,
@@ -260,8 +264,10 @@ void indexRules::release(const releaseObject& r) {
   } else if (!file.empty()) {
     checkFile(*r.Kind, *e[kFile], r);
   }
+  if (!r.Null) checkDigests(r, e);
   pick(s, r, e);
   const std::optional<int64_t> number = integerOf(e[kRelease]);
+  if (number) checkNumber(s, *number, r, *e[kRelease]);
   if (s.Order && number && reading.Seconds) s.Order->add(*reading.Seconds, *number, r.Index, r.At);
   if (onFile_ && !file.empty()) {
     onFile_({std::string(file),
@@ -301,6 +307,8 @@ indexRules::effective indexRules::members(const releaseObject& r) {
     } else {
       first = &m;
     }
+    if (m.Kind != valueKind::null) e.Given[field] = true;
+    if (field == kSize || field == kSha256) checkFieldType(r, m, field);
     // A value of another type is the reader's error, and fills nothing here.
     const bool numeric = k.Field->Type == fieldType::integer;
     if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.Members[field] = &m;
@@ -348,6 +356,69 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
   }
   list.Forms.add(date.Text, d, r, date);
   return d;
+}
+
+namespace {
+
+bool isDigest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// A value as a message shows it: a text quoted, a number as written, else its kind.
+std::string shown(const member& m) {
+  switch (m.Kind) {
+    case valueKind::string:
+      return format("%q", clipped(m.Text));
+    case valueKind::number:
+      return clipped(m.Text);
+    case valueKind::object:
+      return "an object";
+    case valueKind::array:
+      return "a list";
+    case valueKind::boolean:
+      return "true or false";
+    default:
+      return "null";
+  }
+}
+
+}  // namespace
+
+// A size or digest that no file can meet: the station refuses the index, and
+// an updater checks nothing by it.
+void indexRules::checkFieldType(const releaseObject& r, const member& m, size_t field) {
+  if (m.Kind == valueKind::null) return;
+  const bool size = field == kSize;
+  if (size) {
+    const std::optional<int64_t> value = integerOf(&m);
+    if (value && *value >= 0) return;
+  } else if (m.Kind == valueKind::string && isDigest(m.Text)) {
+    return;
+  }
+  add(ruleId::fieldType, pointerTo(r.pointer(), m.Key), m.ValueAt,
+      size ? format("size %s is not an integer of 0 or more: no file can meet it", shown(m))
+           : format("sha256 %s is not 64 hex digits: no file can meet it", shown(m)));
+}
+
+void indexRules::checkDigests(const releaseObject& r, const effective& e) {
+  const bool size = e.Given[kSize], digest = e.Given[kSha256];
+  if (size && digest) return;
+  add(ruleId::missingDigest, r.pointer(), r.At,
+      !size && !digest ? std::string("release without size and sha256: nothing checks its download")
+      : size           ? std::string("release without sha256: only its size checks its download")
+                       : std::string("release without size: only its sha256 checks its download"));
+}
+
+void indexRules::checkNumber(listState& s, int64_t number, const releaseObject& r,
+                             const member& m) {
+  const auto [first, fresh] = s.Numbers.try_emplace(number, r.Index);
+  if (fresh) return;
+  add(ruleId::duplicateRelease, pointerTo(r.pointer(), m.Key), m.ValueAt,
+      format("release %d is also given to %s/%d", number, *r.List, first->second));
 }
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {

@@ -54,6 +54,9 @@ class indexRules {
   void pick(listState& s, const releaseObject& r, const effective& e);
   dateReading checkDate(listState& list, const member& date, const releaseObject& r);
   void checkFile(const bundleKind& kind, const member& file, const releaseObject& r);
+  void checkFieldType(const releaseObject& r, const member& m, size_t field);
+  void checkDigests(const releaseObject& r, const effective& e);
+  void checkNumber(listState& s, int64_t number, const releaseObject& r, const member& m);
 
   std::vector<finding>& out_;
   int64_t now_;

@@ -31,6 +31,9 @@ enum class ruleId {
   filePattern,
   releaseOrder,
   trailingText,
+  fieldType,
+  duplicateRelease,
+  missingDigest,
 };
 
 struct rule {
@@ -82,6 +85,12 @@ inline constexpr rule kRules[] = {
      "release numbers that do not increase with the dates"},
     {ruleId::trailingText, "trailing-text", severity::warning,
      "text after the index object, which the updater never reads"},
+    {ruleId::fieldType, "field-type", severity::error,
+     "a \"size\" that is not an integer of 0 or more, or a \"sha256\" that is not 64 hex digits: no file can meet it"},
+    {ruleId::duplicateRelease, "duplicate-release", severity::error,
+     "one release number given to two releases of a list"},
+    {ruleId::missingDigest, "missing-digest", severity::warning,
+     "a release without \"size\" or \"sha256\", so its download is checked by less or nothing"},
 };
 // clang-format on
 

@@ -48,6 +48,16 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
   return path;
 }
 
+// A size or digest that no file can meet would leave the download unchecked:
+// the index is refused instead, naming the field and the release.
+error malformedCheck(const bundleKind& kind, const release& latest) {
+  const std::string_view key = latest.Check.malformedKey();
+  if (key.empty()) return {};
+  return errorf("bad releases.json: %s of the %s dated %q (file %q) is not %s", key, kind.Display,
+                latest.Date, latest.File,
+                std::string_view(key == "size" ? "an integer of 0 or more" : "64 hex digits"));
+}
+
 // The bundle of one kind: the local file, else the newest release fetched; an
 // empty Path where the kind has neither.
 result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
@@ -56,6 +66,7 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
   if (local.empty()) {
     const release* latest = newest(s.Index.*kind.Releases);
     if (!latest) return bundle;
+    if (error err = malformedCheck(kind, *latest)) return err;
     result<std::string> path = fetchChecked(s, *latest);
     if (!path.ok()) return path.err();
     bundle.Path = path.value();
