@@ -1,5 +1,7 @@
 #include "date_form.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "index_rules.h"
 
@@ -55,11 +57,16 @@ void dateFormRule::add(const std::string& date, const dateReading& reading, cons
 }
 
 void dateFormRule::finish(std::vector<finding>& out) {
-  for (offender& o : offenders_) {
+  for (size_t i = 0; i < offenders_.size(); ++i) {
+    offender& o = offenders_[i];
     for (const std::optional<dated>& other : {max_, min_}) {
       if (other) compare(o, *other);
     }
-    for (const offender& other : offenders_) compare(o, other.Self);
+    // Its neighbours out of form, a few each side: every offender compared
+    // with every other made a generated list of them quadratic.
+    const size_t from = i > kRecent ? i - kRecent : 0;
+    const size_t to = std::min(offenders_.size(), i + kRecent + 1);
+    for (size_t j = from; j < to; ++j) compare(o, offenders_[j].Self);
     std::string how = "byte order need not follow time";
     if (o.Beats) {
       how = format("compared as bytes it beats %q (%s), a later date", clipped(o.Beats->Date),

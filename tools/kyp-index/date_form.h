@@ -14,8 +14,8 @@ namespace kyp::index {
 // The date-form rule for one list: each date out of the fixed forms, shown
 // with a release that byte order wrongly puts behind or ahead of it. Memory
 // grows with the offending dates, not with the list: the releases they are
-// compared with are the extremes of the list, the last few before them and
-// those that follow them.
+// compared with are the extremes of the list, the last few before them, those
+// that follow them and the few nearest offenders, so time grows linearly.
 class dateFormRule {
  public:
   void add(const std::string& date, const dateReading& reading, const releaseObject& r,
