@@ -102,7 +102,7 @@ class checkRun {
            uint64_t base, bool lazyPlaces)
       : report_(report),
         positions_(lazyPlaces),
-        rules_(report.Findings, now, onFile),
+        rules_(found_, now, onFile),
         walker_(rules_, positions_, base),
         reader_(updaterIndex_),
         watched_(reader_, positions_, walker_, base),
@@ -111,6 +111,7 @@ class checkRun {
         base_(base) {}
 
   indexRules& rules() { return rules_; }
+  findingList& found() { return found_; }
 
   // One piece of the text; scanned holds the part the scanner is given
   // (all of it but a byte-order mark). False once nothing more is wanted.
@@ -140,7 +141,7 @@ class checkRun {
     if (failed_) return;
     if (std::optional<finding> typeError = watched_.typeError()) {
       report_.ReadFailure = typeError->Message;
-      report_.Findings.push_back(std::move(*typeError));
+      found_.add(std::move(*typeError));
     }
   }
 
@@ -162,10 +163,11 @@ class checkRun {
   void fail(const error& err, textPosition at) {
     failed_ = true;
     report_.ReadFailure = std::string(kUpdaterPrefix) + err.text();
-    report_.Findings.push_back({ruleId::readError, walker_.pointerHere(), at, report_.ReadFailure});
+    found_.add({ruleId::readError, walker_.pointerHere(), at, report_.ReadFailure});
   }
 
   checkReport& report_;
+  findingList found_;
   positionTracker positions_;
   indexRules rules_;
   indexWalker walker_;
@@ -205,7 +207,7 @@ result<checkReport> checkIndex(byteSource& source, const std::string& name, int6
   // A byte-order mark stops the updater at once, whatever follows.
   if (mark) report.ReadFailure = markFailure;
   report.Picks = run->picks();
-  addFindings(report, {});
+  addFindings(report, std::move(run->found()));
   return report;
 }
 

@@ -178,8 +178,7 @@ struct indexRules::listState {
   std::unordered_map<int64_t, int64_t> Numbers;  // each release number, its first element
 };
 
-indexRules::indexRules(std::vector<finding>& out, int64_t now,
-                       std::function<void(const listedFile&)> onFile)
+indexRules::indexRules(findingList& out, int64_t now, std::function<void(const listedFile&)> onFile)
     : out_(out), now_(now), onFile_(std::move(onFile)) {
   for (const bundleKind& kind : kBundleKinds) {
     lists_.push_back(std::make_unique<listState>());
@@ -194,7 +193,7 @@ indexRules::listState& indexRules::stateOf(const bundleKind& kind) {
 }
 
 void indexRules::add(ruleId id, std::string pointer, textPosition at, std::string message) {
-  out_.push_back({id, std::move(pointer), at, std::move(message)});
+  out_.add({id, std::move(pointer), at, std::move(message)});
 }
 
 void indexRules::byteOrderMark(const std::string& updaterError) {

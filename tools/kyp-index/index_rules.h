@@ -9,6 +9,7 @@
 
 #include "check_report.h"
 #include "finding.h"
+#include "finding_list.h"
 #include "index_model.h"
 #include "release_date.h"
 #include "releases/file_check.h"
@@ -29,7 +30,7 @@ struct listedFile {
 class indexRules {
  public:
   // now: seconds since 1970, for dates in the future; each listed file goes to onFile.
-  indexRules(std::vector<finding>& out, int64_t now,
+  indexRules(findingList& out, int64_t now,
              std::function<void(const listedFile&)> onFile = nullptr);
   ~indexRules();
 
@@ -58,7 +59,7 @@ class indexRules {
   void checkDigests(const releaseObject& r, const effective& e);
   void checkNumber(listState& s, int64_t number, const releaseObject& r, const member& m);
 
-  std::vector<finding>& out_;
+  findingList& out_;
   int64_t now_;
   std::function<void(const listedFile&)> onFile_;
   std::vector<std::unique_ptr<listState>> lists_;

@@ -48,13 +48,13 @@ int runCheck(const indexOptions& opts) {
   kyp::httpClient client;
   std::string name;
   std::unique_ptr<kyp::byteSource> source = openIndex(opts, client, name);
-  std::vector<finding> fileFindings;
+  findingList fileFindings;
   std::function<void(const listedFile&)> onFile;
   std::unique_ptr<servedChecks> served;
   if (!opts.Root.empty()) {
     onFile = [&](const listedFile& f) {
       for (finding& x : checkPublishedFile(f, pathUnder(opts.Root, f.File)))
-        fileFindings.push_back(std::move(x));
+        fileFindings.add(std::move(x));
     };
   } else if (!opts.Url.empty()) {
     served = std::make_unique<servedChecks>(kyp::httpAddress(opts.Url));

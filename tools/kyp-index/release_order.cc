@@ -23,7 +23,7 @@ constexpr earlierDate earlier;
 // number is not greater than the greatest of an earlier date.
 class orderWalk {
  public:
-  orderWalk(const std::string& pointer, std::vector<finding>& out) : pointer_(pointer), out_(out) {}
+  orderWalk(const std::string& pointer, findingList& out) : pointer_(pointer), out_(out) {}
 
   void next(const releaseOrder::entry& e) {
     if (!any_ || e.Seconds != here_.Seconds) {
@@ -37,15 +37,15 @@ class orderWalk {
       here_ = e;
     }
     if (!hasGreatest_ || e.Number > greatest_.Number) return;
-    out_.push_back({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
-                    format("release %d is dated later than release %d (%s/%d) but has no greater "
-                           "number",
-                           e.Number, greatest_.Number, pointer_, greatest_.Index)});
+    out_.add({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
+              format("release %d is dated later than release %d (%s/%d) but has no greater "
+                     "number",
+                     e.Number, greatest_.Number, pointer_, greatest_.Index)});
   }
 
  private:
   const std::string& pointer_;
-  std::vector<finding>& out_;
+  findingList& out_;
   bool any_ = false, hasGreatest_ = false;
   releaseOrder::entry here_{}, greatest_{};  // the greatest number of this date, of earlier ones
 };
@@ -113,7 +113,7 @@ void releaseOrder::spillRun() {
   });
 }
 
-void releaseOrder::finish(std::vector<finding>& out) {
+void releaseOrder::finish(findingList& out) {
   joinSorter();
   orderWalk walk(pointer_, out);
   std::sort(entries_.begin(), entries_.end(), earlier);

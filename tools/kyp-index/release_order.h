@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "finding.h"
+#include "finding_list.h"
 
 namespace kyp::index {
 
@@ -27,7 +28,7 @@ class releaseOrder {
   void add(int64_t seconds, int64_t number, int64_t index, textPosition at);
   // A finding for each release whose number is not greater than that of a
   // release with an earlier date.
-  void finish(std::vector<finding>& out);
+  void finish(findingList& out);
 
   struct entry {
     int64_t Seconds, Number, Index;

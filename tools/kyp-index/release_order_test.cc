@@ -18,8 +18,9 @@ std::vector<std::string> outOfOrder(const std::vector<listed>& releases,
   releaseOrder order("/database");
   for (size_t i = 0; i < releases.size(); ++i)
     order.add(releases[i].Seconds, releases[i].Number, static_cast<int64_t>(i), {});
-  std::vector<finding> out;
-  order.finish(out);
+  findingList found;
+  order.finish(found);
+  const std::vector<finding> out = found.takeShown();
   std::vector<std::string> pointers;
   for (const finding& f : out) pointers.push_back(f.Pointer);
   std::sort(pointers.begin(), pointers.end());
