@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,10 @@ TEST(KypIndex, ExitStatuses) {
       {"no command", {}, 2, "kyp-index: no command given\nUsage:"},
       {"help", {"-h"}, 0, ""},
       {"make on a missing folder", {"make", "none"}, 1, "error: read none: "},
+      {"make on a folder with no bundle",
+       {"make", "."},
+       1,
+       "error: .: no bundle: no file is named like *kyp-db-*.kydb or *kyp-fw-*.bin\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +327,11 @@ TEST(KypIndex, AMadeFolderChecksCleanAndUpdatesADevice) {
 
   const processResult made = kypIndex({"make", "www/releases"}, dir.path());
   ASSERT_EQ(made.status, 0) << made.err;
+  const std::string dated =
+      "\"fw/kyp-fw-3.1.0.bin\": dated 2026-09-21T14:13:20Z by its "
+      "modification time\n\"fw/new/kyp-fw-3.2.0.bin\": dated ";
+  EXPECT_EQ(made.err.substr(0, dated.size()), dated);
+  EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 2) << made.err;
   EXPECT_EQ(kypIndex({"make", "www/releases"}, dir.path()).out, made.out);
   writeFile(releases + "/releases.json", made.out);
 

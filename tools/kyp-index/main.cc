@@ -21,6 +21,7 @@ using namespace kyp::index;
 int runMake(const indexOptions& opts) {
   kyp::result<std::vector<bundleEntry>> entries = findBundles(opts.Dir);
   if (!entries.ok()) kyp::fatalf("%v", entries.err());
+  kyp::writeErr(timeDatedNotes(entries.value()));
   kyp::writeOut(indexText(entries.value()));
   return 0;
 }
