@@ -329,7 +329,8 @@ TEST_F(Station, RefusesADownloadThatTheIndexContradicts) {
 
 // What no file could fit, a size that is no integer of 0 or more or a digest
 // that is not 64 hex digits, would leave the download unchecked: the station
-// refuses to start, in one line naming the field and the release.
+// refuses to start, in one line naming the field and the release, before it
+// downloads anything (the database, fetched first, is well formed).
 TEST_F(Station, RefusesChecksThatNoFileCouldFit) {
   fs::create_directories(work_ / "www/releases");
   writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
@@ -362,6 +363,7 @@ TEST_F(Station, RefusesChecksThatNoFileCouldFit) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(r.err.find("error: ")), c.error);
     EXPECT_EQ(r.out.find("watching"), std::string::npos);
+    EXPECT_EQ(r.out.find("downloaded"), std::string::npos) << r.out;
   }
 }
 

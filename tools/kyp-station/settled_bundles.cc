@@ -58,6 +58,17 @@ error malformedCheck(const bundleKind& kind, const release& latest) {
                 std::string_view(key == "size" ? "an integer of 0 or more" : "64 hex digits"));
 }
 
+// The releases to be fetched, every one checked before the first download,
+// so that a refusal leaves nothing fetched for nothing.
+error malformedChecks(const releases& index, const localBundles& found) {
+  for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
+    const release* latest = found[i].empty() ? newest(index.*kBundleKinds[i].Releases) : nullptr;
+    if (!latest) continue;
+    if (error err = malformedCheck(kBundleKinds[i], *latest)) return err;
+  }
+  return {};
+}
+
 // The bundle of one kind: the local file, else the newest release fetched; an
 // empty Path where the kind has neither.
 result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
@@ -66,7 +77,6 @@ result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std:
   if (local.empty()) {
     const release* latest = newest(s.Index.*kind.Releases);
     if (!latest) return bundle;
-    if (error err = malformedCheck(kind, *latest)) return err;
     result<std::string> path = fetchChecked(s, *latest);
     if (!path.ok()) return path.err();
     bundle.Path = path.value();
@@ -102,6 +112,7 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);
     if (error err = loadReleases(s.Client, base, s.Index)) return err;
+    if (error err = malformedChecks(s.Index, found)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
