@@ -276,6 +276,17 @@ void indexRules::release(const releaseObject& r) {
   }
 }
 
+bool indexRules::keepMember(const releaseObject& r, const member& m) {
+  if (releaseKey(m.Key).Field) return true;
+  static const std::vector<std::string_view> kFieldKeys =
+      keysOf(kReleaseFields, &releaseField::Key);
+  const std::string meant = nearestName(m.Key, kFieldKeys);
+  add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
+      meant.empty() ? format("key %q fills nothing", clipped(m.Key))
+                    : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
+  return false;
+}
+
 // The findings of the keys themselves, and the members that fill the fields.
 indexRules::effective indexRules::members(const releaseObject& r) {
   effective e;
@@ -283,15 +294,7 @@ indexRules::effective indexRules::members(const releaseObject& r) {
   for (size_t i = 0; i < r.Count; ++i) {
     const member& m = r.Members[i];
     const keyFill k = releaseKey(m.Key);
-    if (!k.Field) {
-      static const std::vector<std::string_view> kFieldKeys =
-          keysOf(kReleaseFields, &releaseField::Key);
-      const std::string meant = nearestName(m.Key, kFieldKeys);
-      add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          meant.empty() ? format("key %q fills nothing", clipped(m.Key))
-                        : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
-      continue;
-    }
+    if (!k.Field) continue;  // told of by keepMember
     if (k.Folded) {
       add(ruleId::keyCase, pointerTo(r.pointer(), m.Key), m.KeyAt,
           format("key %q fills %s only because case is ignored: write %q", clipped(m.Key),

@@ -38,6 +38,10 @@ class indexRules {
   void byteOrderMark(const std::string& updaterError);
   // A member of the index object, its value's kind told (a list's elements follow).
   void indexMember(const member& m);
+  // A member of a release, once read: one whose key fills nothing is told of
+  // at once, and false says the release need not keep it, so that a release
+  // of a million such keys holds none of them.
+  bool keepMember(const releaseObject& r, const member& m);
   void release(const releaseObject& r);
   void listEnded(const bundleKind& kind);
   void trailingText(textPosition at);
