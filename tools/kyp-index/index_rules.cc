@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -362,10 +361,13 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
 
 namespace {
 
+// Without the library's isxdigit, a call a character that cost more than the
+// rest of a release's checks.
 bool isDigest(std::string_view text) {
   if (text.size() != 64) return false;
   for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    const char lower = static_cast<char>(c | 0x20);
+    if (!((c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
   }
   return true;
 }
