@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "base/format.h"
 #include "base/paths.h"
@@ -174,7 +173,6 @@ struct indexRules::listState {
   std::vector<std::string> TiePointers;  // the first few after the pick
   dateFormRule Forms;
   std::unique_ptr<releaseOrder> Order;
-  std::unordered_map<int64_t, int64_t> Numbers;  // each release number, its first element
 };
 
 indexRules::indexRules(findingList& out, int64_t now, std::function<void(const listedFile&)> onFile)
@@ -265,7 +263,8 @@ void indexRules::release(const releaseObject& r) {
   if (!r.Null) checkDigests(r, e);
   pick(s, r, e);
   const std::optional<int64_t> number = integerOf(e[kRelease]);
-  if (number) checkNumber(s, *number, r, *e[kRelease]);
+  if (s.Order && number)
+    s.Order->addNumber(*number, r.Index, e[kRelease]->Key, e[kRelease]->ValueAt);
   if (s.Order && number && reading.Seconds) s.Order->add(*reading.Seconds, *number, r.Index, r.At);
   if (onFile_ && !file.empty()) {
     onFile_({std::string(file),
@@ -415,14 +414,6 @@ void indexRules::checkDigests(const releaseObject& r, const effective& e) {
       !size && !digest ? std::string("release without size and sha256: nothing checks its download")
       : size           ? std::string("release without sha256: only its size checks its download")
                        : std::string("release without size: only its sha256 checks its download"));
-}
-
-void indexRules::checkNumber(listState& s, int64_t number, const releaseObject& r,
-                             const member& m) {
-  const auto [first, fresh] = s.Numbers.try_emplace(number, r.Index);
-  if (fresh) return;
-  add(ruleId::duplicateRelease, pointerTo(r.pointer(), m.Key), m.ValueAt,
-      format("release %d is also given to %s/%d", number, *r.List, first->second));
 }
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {

@@ -61,7 +61,6 @@ class indexRules {
   void checkFile(const bundleKind& kind, const member& file, const releaseObject& r);
   void checkFieldType(const releaseObject& r, const member& m, size_t field);
   void checkDigests(const releaseObject& r, const effective& e);
-  void checkNumber(listState& s, int64_t number, const releaseObject& r, const member& m);
 
   findingList& out_;
   int64_t now_;
