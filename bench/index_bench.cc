@@ -37,7 +37,8 @@ constexpr int kRounds = 5;
 
 // An index shaped as the sources benchmark's, perReleases in each list in no
 // order of their dates, but clean: every date in the past and in fixed form,
-// release numbers that follow the dates, files named as local bundles.
+// release numbers that follow the dates, files named as local bundles, each
+// with its size and digest.
 void writeIndex(const std::string& path, int perList) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fputs("{", f);
@@ -55,9 +56,9 @@ void writeIndex(const std::string& path, int perList) {
       const char* kind = fw ? "fw" : "db";
       std::fprintf(f,
                    "%s{\"version\":\"%d.%03d\",\"release\":%ld,\"date\":\"%s\","
-                   "\"file\":\"%s/kyp-%s-%d.%03d.%s\"}",
+                   "\"file\":\"%s/kyp-%s-%d.%03d.%s\",\"size\":%d,\"sha256\":\"%064x\"}",
                    i ? "," : "", i / 1000, i % 1000, static_cast<long>(slot + 1), date, kind, kind,
-                   i / 1000, i % 1000, fw ? "bin" : "kydb");
+                   i / 1000, i % 1000, fw ? "bin" : "kydb", 1000 + i, i);
     }
     std::fputs("]", f);
   }

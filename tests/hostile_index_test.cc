@@ -79,7 +79,7 @@ TEST(HostileIndex, EndsWithOneLineAndNeverASignal) {
       {"a long text that the run keeps, under a memory limit",
        {{R"({"database": [{"date": "2026-12-01", "file": ")"}, {"a", kBigText}, {"\"}]}"}},
        true,
-       "error: out of memory\n"},
+       "error: bad releases.json: file is longer than 65536 bytes\n"},
       {"a long string under an unknown key, under a memory limit",
        {{R"({"notes": ")"}, {"a", kBigText}, {"\", " + kPublished + "}"}},
        true,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -85,11 +86,17 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "1:1: error: byte-order mark: an updater stops with \"bad releases.json: invalid "
                 "character 'ï' looking for beginning of value\" [byte-order-mark]\n" +
                 f +
+                "3:5: warning: release without sha256: only its size checks its download "
+                "[missing-digest]\n" +
+                f +
                 "3:5: warning: release 2 is dated later than release 3 (/database/2) but has no "
                 "greater number [release-order]\n" +
                 f +
                 "3:66: error: file \"db/kyp-db-2026-11-01.kydb\" has 14 bytes, but its size says "
                 "5 [size-mismatch]\n" +
+                f +
+                "4:5: warning: release without size: only its sha256 checks its download "
+                "[missing-digest]\n" +
                 f +
                 "4:44: warning: date \"2026-9-30\" is not in the form YYYY-MM-DD or "
                 "YYYY-MM-DDTHH:MM:SSZ: compared as bytes it beats \"2026-11-01\" "
@@ -100,11 +107,17 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "says \"0000000000000000000000000000000000000000000000000000000000000000\" "
                 "[digest-mismatch]\n" +
                 f +
+                "6:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
+                f +
                 "6:36: warning: key \"Date\" fills date only because case is ignored: write "
                 "\"date\" [key-case]\n" +
                 f +
                 "7:5: warning: null in the database list: an updater reads it as a release with "
                 "nothing in it [null-release]\n" +
+                f +
+                "8:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
                 f + "8:44: warning: date \"2026-02-30\" is no calendar date [invalid-date]\n" + f +
                 "8:58: warning: key \"fiel\" fills nothing: did you mean \"file\"? "
                 "[unknown-key]\n" +
@@ -112,9 +125,18 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "8:79: error: file \"db/old/kyp-db-4.kydb\" is not published: no regular file at "
                 "\"www/releases/db/old/kyp-db-4.kydb\" [unpublished-file]\n" +
                 f +
+                "9:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
+                f +
                 "9:33: error: bad releases.json: cannot read string into release.Release (int64) "
                 "[read-error]\n" +
+                f +
+                "10:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
                 f + "10:44: warning: date \"2099-03-01\" lies in the future [future-date]\n" + f +
+                "13:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
+                f +
                 "13:46: warning: 2 releases share the newest date \"2026-12-01\" (also "
                 "/firmware/1): which one an updater takes depends on the list's length "
                 "[tied-newest]\n" +
@@ -125,8 +147,14 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "13:97: error: the picked firmware's file \"\" is empty: an updater's download "
                 "fails [unsafe-file]\n" +
                 f +
+                "14:5: warning: release without size: only its sha256 checks its download "
+                "[missing-digest]\n" +
+                f +
                 "14:68: warning: file \"fw/kyp-fw-3.1.bin#raw\" holds \"#\": the path of its "
                 "address ends there [file-query]\n" +
+                f +
+                "15:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
                 f +
                 "15:68: warning: file name \"kyp-db-2.0.kydb\" is not like *kyp-fw-*.bin: a copy "
                 "beside the updater would not be found [file-pattern]\n" +
@@ -134,12 +162,18 @@ TEST_F(BrokenIndex, ShowsEachFindingAsACompilerWould) {
                 "16:5: warning: release without a date: it loses to every dated release "
                 "[release-without-date]\n" +
                 f +
+                "16:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
+                f +
                 "17:5: warning: release without a file: an updater that picks it can't download "
                 "it [release-without-file]\n" +
                 f +
+                "17:5: warning: release without size and sha256: nothing checks its download "
+                "[missing-digest]\n" +
+                f +
                 "20:1: warning: text after the index object: an updater never reads it "
                 "[trailing-text]\n"
-                "6 errors, 14 warnings\n");
+                "6 errors, 25 warnings\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
 }
@@ -154,14 +188,16 @@ TEST_F(BrokenIndex, JsonParses) {
        "import json, sys\n"
        "d = json.loads(sys.argv[1])\n"
        "print(d['picks'], d['errors'], d['warnings'])\n"
-       "for f in d['findings'][:3]:\n"
+       "for f in d['findings'][:4]:\n"
        "  print(f['rule'], f['severity'], f['path'], f['line'], f['column'], f['message'])\n",
        r.out});
   EXPECT_EQ(parsed.err, "");
   EXPECT_EQ(parsed.out,
-            "None 6 14\n"
+            "None 6 25\n"
             "byte-order-mark error  1 1 byte-order mark: an updater stops with \"bad "
             "releases.json: invalid character 'ï' looking for beginning of value\"\n"
+            "missing-digest warning /database/0 3 5 release without sha256: only its size "
+            "checks its download\n"
             "release-order warning /database/0 3 5 release 2 is dated later than release 3 "
             "(/database/2) but has no greater number\n"
             "size-mismatch error /database/0/file 3 66 file \"db/kyp-db-2026-11-01.kydb\" has "
@@ -226,7 +262,9 @@ TEST_F(BrokenIndex, NoLineShowsAPassword) {
 TEST(KypIndex, ExitStatuses) {
   tempDir dir;
   writeFile(dir / "clean.json",
-            R"({"database": [{"release": 1, "date": "2026-12-01", "file": "kyp-db-1.kydb"}]})");
+            R"({"database": [{"release": 1, "date": "2026-12-01", "file": "kyp-db-1.kydb", )"
+            R"("size": 0, "sha256": ")"
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\"}]}");
   writeFile(dir / "warning.json", R"({"database": [{"date": "2026-12-01", "file": "x.kydb"}]})");
   writeFile(dir / "error.json", R"({"database": [{"date": "2026-12-01", "file": "db/"}]})");
   struct {
@@ -246,6 +284,10 @@ TEST(KypIndex, ExitStatuses) {
       {"no command", {}, 2, "kyp-index: no command given\nUsage:"},
       {"help", {"-h"}, 0, ""},
       {"make on a missing folder", {"make", "none"}, 1, "error: read none: "},
+      {"make on a folder with no bundle",
+       {"make", "."},
+       1,
+       "error: .: no bundle: no file is named like *kyp-db-*.kydb or *kyp-fw-*.bin\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,6 +327,11 @@ TEST(KypIndex, AMadeFolderChecksCleanAndUpdatesADevice) {
 
   const processResult made = kypIndex({"make", "www/releases"}, dir.path());
   ASSERT_EQ(made.status, 0) << made.err;
+  const std::string dated =
+      "\"fw/kyp-fw-3.1.0.bin\": dated 2026-09-21T14:13:20Z by its "
+      "modification time\n\"fw/new/kyp-fw-3.2.0.bin\": dated ";
+  EXPECT_EQ(made.err.substr(0, dated.size()), dated);
+  EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 2) << made.err;
   EXPECT_EQ(kypIndex({"make", "www/releases"}, dir.path()).out, made.out);
   writeFile(releases + "/releases.json", made.out);
 

@@ -346,24 +346,44 @@ TEST_F(Station, RefusesADownloadThatTheIndexContradicts) {
   }
 }
 
-// What no file could fit, a negative size or a digest that is not 64 hex
-// digits, is no check: the downloads are taken as they come.
-TEST_F(Station, PassesOverChecksThatNoFileCouldFit) {
+// What no file could fit, a size that is no integer of 0 or more or a digest
+// that is not 64 hex digits, would leave the download unchecked: the station
+// refuses to start, in one line naming the field and the release, before it
+// downloads anything (the database, fetched first, is well formed).
+TEST_F(Station, RefusesChecksThatNoFileCouldFit) {
   fs::create_directories(work_ / "www/releases");
   writeFile(work_ / "www/releases/kyp-db-2.kydb", db_);
   writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
-  writeFile(work_ / "www/releases/releases.json",
-            R"({"database": [{"date": "2", "file": "kyp-db-2.kydb", "size": -1, "sha256": "abc"}],
-                "firmware": [{"date": "2", "file": "kyp-fw-2.bin", "sha256": ")" +
-                std::string(64, 'g') + R"("}]})");
-  nginxServer server(work_ / "www");
-  const processResult r = station({"-dir", work_ / "nowhere", "-url", server.url(), "-once"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("every device gets:\n  hazard database: kyp-db-2.kydb (2, 19 KB)\n"
-                       "  firmware: kyp-fw-2.bin (2, 8 KB)\n"),
-            std::string::npos)
-      << r.out;
+  const std::string size =
+      "error: bad releases.json: size of the firmware dated \"2\" (file \"kyp-fw-2.bin\") is not "
+      "an integer of 0 or more\n";
+  const std::string sha256 =
+      "error: bad releases.json: sha256 of the firmware dated \"2\" (file \"kyp-fw-2.bin\") is "
+      "not 64 hex digits\n";
+  struct {
+    std::string fields;
+    std::string error;
+  } cases[] = {
+      {R"("size": "6")", size},
+      {R"("size": 1e30)", size},
+      {R"("size": -1)", size},
+      {R"("sha256": "deadbeef")", sha256},
+      {R"("sha256": ")" + std::string(64, 'g') + "\"", sha256},
+      {R"("sha256": 12)", sha256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    writeFile(work_ / "www/releases/releases.json",
+              R"({"database": [{"date": "2", "file": "kyp-db-2.kydb"}],
+                "firmware": [{"date": "2", "file": "kyp-fw-2.bin", )" +
+                  c.fields + "}]}");
+    nginxServer server(work_ / "www");
+    const processResult r = station({"-dir", work_ / "nowhere", "-url", server.url(), "-once"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find("error: ")), c.error);
+    EXPECT_EQ(r.out.find("watching"), std::string::npos);
+    EXPECT_EQ(r.out.find("downloaded"), std::string::npos) << r.out;
+  }
 }
 
 // A log folder that is no folder ends the station at its start, before

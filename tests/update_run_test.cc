@@ -3,6 +3,7 @@
 // a pseudo-terminal, nginx publishing a release index, and TMPDIR pointing at a
 // directory of the test's.
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -285,6 +286,51 @@ TEST_F(UpdateRun, OnlyFirmwarePublishedIsSentWithoutAPause) {
                        sent("kyp-fw-2.bin", 2048, "\r  100%") + kClosing);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(sim_.bundle(1), sampleBytes(2048, 'w'));
+}
+
+// Where the picked release states its size or sha256, the download is held to
+// it before anything is sent: a changed byte or a wrong size ends the run in one
+// line with nothing on the wire; a digest in capitals is the same digest.
+TEST_F(UpdateRun, ADownloadIsHeldToTheIndexsSizeAndDigest) {
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const std::string abd = "a52d159f262b2c6ddb724a61840befc36eb30c88877a4030b65cbe86298449c9";
+  std::string upper = abc;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct {
+    const char* name;
+    std::string served;
+    std::string fields;
+    std::string err;
+  } cases[] = {
+      {"a changed byte", "abd", R"("size": 3, "sha256": ")" + abc + "\"",
+       "error: download: kyp-fw-2.bin: sha256 " + abd + ", but the index says " + abc + "\n"},
+      {"a wrong size, named before the digest", "abcd", R"("size": 3, "sha256": ")" + abc + "\"",
+       "error: download: kyp-fw-2.bin: size 4, but the index says 3\n"},
+      {"a size alone", "ab", R"("size": 3)",
+       "error: download: kyp-fw-2.bin: size 2, but the index says 3\n"},
+      {"a digest in capitals", "abc", R"("size": 3, "sha256": ")" + upper + "\"", ""},
+  };
+  nginxServer server(work_ / "www");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    putRelease("fw/kyp-fw-2.bin", c.served);
+    publish(R"({"firmware": [{"date": "2026-01-01", "file": "fw/kyp-fw-2.bin", )" + c.fields +
+            "}]}");
+    const processResult r = run(server.url());
+    const std::string before = head("", kDownloadingLatest, server.url()) +
+                               "updating firmware (2026-01-01)…\n" +
+                               downloaded(server.url(), "fw/kyp-fw-2.bin", c.served.size());
+    EXPECT_EQ(r.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.out, before + sent("kyp-fw-2.bin", 3, "\r  100%") + kClosing);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(sim_.bundle(1), "abc");
+    } else {
+      EXPECT_EQ(r.out, before);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_FALSE(sim_.hasBundle(1));
+    }
+  }
 }
 
 // A failed download after a send: the hazard database stays applied and the

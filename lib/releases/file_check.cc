@@ -38,4 +38,10 @@ fileCheck fileCheck::wellFormed() const {
   return out;
 }
 
+std::string_view fileCheck::malformedKey() const {
+  if (SizeMalformed || (Size && *Size < 0)) return "size";
+  if (Sha256Malformed || (!Sha256.empty() && !isDigest(Sha256))) return "sha256";
+  return "";
+}
+
 }  // namespace kyp

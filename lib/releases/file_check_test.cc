@@ -114,5 +114,41 @@ TEST(FileCheck, Reading) {
   }
 }
 
+// Those who check must tell a malformed value from an absent one: the
+// field that is stated but can't be met is named, the later value counting.
+TEST(FileCheck, NamesAMalformedField) {
+  struct {
+    const char* name;
+    std::string release;
+    std::string want;
+  } cases[] = {
+      {"none stated", R"({"date": "d"})", ""},
+      {"both well formed", R"({"size": 0, "sha256": ")" + kAbcUpper + R"("})", ""},
+      {"size as a string", R"({"size": "6"})", "size"},
+      {"size beyond int64", R"({"size": 1e30})", "size"},
+      {"size with a fraction", R"({"size": 6.5})", "size"},
+      {"size below 0", R"({"size": -1})", "size"},
+      {"size true", R"({"size": true})", "size"},
+      {"size null leaves it absent", R"({"size": null})", ""},
+      {"a later well-formed size counts", R"({"size": "6", "size": 6})", ""},
+      {"a later malformed size counts", R"({"size": 6, "Size": "6"})", "size"},
+      {"digest too short", R"({"sha256": "deadbeef"})", "sha256"},
+      {"digest not hex", R"({"sha256": ")" + kAbcDigest.substr(0, 63) + R"(g"})", "sha256"},
+      {"digest as a number", R"({"sha256": 12})", "sha256"},
+      {"digest as an object", R"({"sha256": {}})", "sha256"},
+      {"a later digest counts", R"({"sha256": 12, "sha256": ")" + kAbcMixed + R"("})", ""},
+      {"size named first", R"({"sha256": "x", "size": -2})", "size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string index = R"({"firmware": [)" + c.release + "]}";
+    textSource source(index);
+    releases read;
+    ASSERT_FALSE(readReleases(source, read));
+    ASSERT_EQ(read.Firmware.size(), 1u);
+    EXPECT_EQ(read.Firmware[0].Check.malformedKey(), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace kyp

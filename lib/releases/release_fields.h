@@ -29,7 +29,14 @@ struct releaseField {
   // only its first Room bytes, and kyp-index matches its key exactly.
   bool Checked = false;
   size_t Room = SIZE_MAX;
+  // For a checked field: notes whether the value that counts is of the
+  // wrong type, so that those who check can tell it from an absent one.
+  void (*Malformed)(release&, bool) = nullptr;
 };
+
+// How long a text that the record keeps whole may be: the reading ends
+// past it, so that memory and the lines that show a text stay bounded.
+inline constexpr size_t kKeptTextLimit = 65536;
 
 inline constexpr releaseField kReleaseFields[] = {
     {"version", "Version", fieldType::text, [](release& r) -> std::string& { return r.Version; }},
@@ -37,11 +44,23 @@ inline constexpr releaseField kReleaseFields[] = {
      [](release& r, int64_t v) { r.Release = v; }},
     {"date", "Date", fieldType::text, [](release& r) -> std::string& { return r.Date; }},
     {"file", "File", fieldType::text, [](release& r) -> std::string& { return r.File; }},
-    {"size", "Size", fieldType::integer, nullptr, [](release& r, int64_t v) { r.Check.Size = v; },
-     true},
+    {"size", "Size", fieldType::integer, nullptr,
+     [](release& r, int64_t v) {
+       r.Check.Size = v;
+       r.Check.SizeMalformed = false;
+     },
+     true, SIZE_MAX,
+     [](release& r, bool malformed) {
+       if (malformed) r.Check.Size.reset();
+       r.Check.SizeMalformed = malformed;
+     }},
     // A digest is 64 bytes: one more tells a longer text from a digest.
     {"sha256", "Sha256", fieldType::text, [](release& r) -> std::string& { return r.Check.Sha256; },
-     nullptr, true, 65},
+     nullptr, true, 65,
+     [](release& r, bool malformed) {
+       if (malformed) r.Check.Sha256.clear();
+       r.Check.Sha256Malformed = malformed;
+     }},
 };
 
 inline constexpr size_t kReleaseFieldCount = std::size(kReleaseFields);

@@ -183,7 +183,18 @@ void releaseHandler::takeNumber() {
     if (ec == std::errc() && stop == end) return field_->Integer(reading_, value);
   }
   // A fraction, an exponent or a value beyond int64.
-  if (!field_->Checked) wrongType(jsonToken::number);
+  if (!field_->Checked) return void(wrongType(jsonToken::number));
+  field_->Malformed(reading_, true);
+}
+
+// The text is not kept, and what it held so far is let go: the reading ends
+// with the first piece that brings the text past the limit.
+void releaseHandler::textTooLong() {
+  if (!tooLong_)
+    tooLong_ =
+        errorf("%s is longer than %d bytes", field_->Key, static_cast<int64_t>(kKeptTextLimit));
+  std::string().swap(*text_);
+  open_ = token::dropped;
 }
 
 // The release just read stays where it is newer than the list's kept one:

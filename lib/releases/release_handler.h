@@ -51,13 +51,18 @@ class releaseHandler {
     }
     return false;
   }
+  // The text past which the reading ends, as "<key> is longer than 65536
+  // bytes"; none while every kept text fits.
+  const error& tooLong() const { return tooLong_; }
+
   void text(std::string_view part) {
-    if (open_ == token::text) {
-      if (part.size() > textRoom_ - text_->size()) part = part.substr(0, textRoom_ - text_->size());
-      text_->append(part);
-    } else {
-      appendShort(part);
+    if (open_ == token::dropped) return;
+    if (open_ != token::text) return appendShort(part);
+    if (part.size() > textRoom_ - text_->size()) {
+      if (!field_->Checked) return textTooLong();
+      part = part.substr(0, textRoom_ - text_->size());
     }
+    text_->append(part);
   }
   void end(uint64_t) {
     switch (std::exchange(open_, token::none)) {
@@ -67,6 +72,8 @@ class releaseHandler {
         return repairUtf8(*text_);
       case token::number:
         return takeNumber();
+      case token::dropped:
+        return;
       case token::none:
         return endContainer();
     }
@@ -75,8 +82,8 @@ class releaseHandler {
  private:
   enum class where : uint8_t { top, index, list, item };
   // What the token being read fills: a container (none), a key, a text field
-  // or the release number.
-  enum class token : uint8_t { none, key, text, number };
+  // or the release number; or nothing, a text let go for its length.
+  enum class token : uint8_t { none, key, text, number, dropped };
 
   bool beginKey() {
     shortLength_ = 0;
@@ -88,7 +95,8 @@ class releaseHandler {
     if (field_->Type == fieldType::text && t == jsonToken::string) {
       text_ = &field_->Text(reading_);
       text_->clear();
-      textRoom_ = field_->Room;
+      textRoom_ = field_->Checked ? field_->Room : kKeptTextLimit;
+      if (field_->Malformed) field_->Malformed(reading_, false);
       open_ = token::text;
       return true;
     }
@@ -97,7 +105,9 @@ class releaseHandler {
       open_ = token::number;
       return true;
     }
-    return field_->Checked ? false : wrongType(t);
+    if (!field_->Checked) return wrongType(t);
+    field_->Malformed(reading_, true);
+    return false;
   }
   bool beginElement(jsonToken t);
   bool beginList(jsonToken t);
@@ -114,6 +124,7 @@ class releaseHandler {
   void takeNumber();
   void keepIfNewest();
   bool wrongType(jsonToken t);
+  void textTooLong();
 
   releases& index_;
   where at_ = where::top;
@@ -127,6 +138,7 @@ class releaseHandler {
   char short_[24] = {};
   size_t shortLength_ = 0;
   error typeError_;
+  error tooLong_;
 };
 
 }  // namespace kyp

@@ -12,6 +12,8 @@ error readReleases(byteSource& source, releases& index) {
     result<std::string_view> piece = source.next();
     if (!piece.ok()) return piece.err();
     error err = piece.value().empty() ? scanner.finish() : scanner.feed(piece.value());
+    // A text too long ends the reading where it stands, before what follows.
+    if (handler.tooLong()) return handler.tooLong();
     if (err) return err;
     if (piece.value().empty()) break;
   }

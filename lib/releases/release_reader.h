@@ -18,7 +18,9 @@ namespace kyp {
 // EOF" where it ends inside the value, "invalid character 'x' <where>" for a
 // syntax error or a container opened deeper than kJsonMaxDepth ("... exceeded
 // max depth"), "cannot read <type> into <field> (<type>)" for a value of the
-// wrong type, and the source's own read error.
+// wrong type, "<key> is longer than 65536 bytes" where a kept text (version,
+// date, file) would exceed kKeptTextLimit, which ends the reading at once, and
+// the source's own read error.
 error readReleases(byteSource& source, releases& index);
 
 }  // namespace kyp

@@ -227,6 +227,38 @@ TEST(ReadReleases, RefusesValuesOfTheWrongType) {
   }
 }
 
+// A kept text may be 64 KiB long; one byte more ends the reading, whatever
+// follows, and a digest (of which only a few bytes are kept) never does.
+TEST(ReadReleases, EndsAtAKeptTextLongerThan64KiB) {
+  const std::string fits(65536, 'd');
+  const std::string over(65537, 'd');
+  struct {
+    const char* name;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {"a date of 65536 bytes", R"({"firmware": [{"date": ")" + fits + R"("}]})",
+       "fw[|0|" + fits + "|] db[]"},
+      {"a date one byte longer", R"({"firmware": [{"date": ")" + over + R"("}]})",
+       "error: date is longer than 65536 bytes"},
+      {"escapes count as what they give", R"({"firmware": [{"version": ")" + fits + R"(\n"}]})",
+       "error: version is longer than 65536 bytes"},
+      {"in a release that would lose, a key in capitals",
+       R"({"database": [{"date": "9"}, {"FILE": ")" + over + R"(", "date": "1"}]})",
+       "error: file is longer than 65536 bytes"},
+      {"before a type error and a syntax error",
+       R"({"firmware": [{"date": ")" + over + R"(", "release": "1"}] x)",
+       "error: date is longer than 65536 bytes"},
+      {"a long digest is cut, not refused",
+       R"({"firmware": [{"sha256": ")" + over + R"(", "date": "d"}]})", "fw[|0|d|] db[]"},
+      {"a long text that fills nothing is skipped", R"({"notes": ")" + over + R"("})", "fw[] db[]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(c.body), c.want);
+  }
+}
+
 TEST(ReadReleases, NamesTheCharacterOfASyntaxError) {
   struct {
     std::string body;

@@ -16,8 +16,8 @@ struct release {
   std::string Date;     // "date": the one key by which newest chooses
   std::string File;     // "file": relative to <base URL>/releases/
   // What the index says of the file ("size", "sha256"), for those that check
-  // it: never an error, a value of another type counts as absent, and of a
-  // digest only its first 65 bytes are kept.
+  // it: never an error, a value of another type is noted as malformed rather
+  // than kept, and of a digest only its first 65 bytes are kept.
   fileCheck Check;
 };
 

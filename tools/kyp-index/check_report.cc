@@ -13,7 +13,7 @@ std::string_view severityName(severity s) {
   return s == severity::error ? "error" : "warning";
 }
 
-std::string counted(int n, std::string_view what) {
+std::string counted(int64_t n, std::string_view what) {
   return format("%d %s%s", n, what, std::string_view(n == 1 ? "" : "s"));
 }
 
@@ -37,18 +37,36 @@ std::string jsonFinding(const finding& f) {
       f.Where.Column, jsonQuoted(f.Message));
 }
 
-}  // namespace
-
-void addFindings(checkReport& report, std::vector<finding> more) {
-  for (finding& f : more) report.Findings.push_back(std::move(f));
-  std::stable_sort(
-      report.Findings.begin(), report.Findings.end(),
-      [](const finding& a, const finding& b) { return a.Where.Offset < b.Where.Offset; });
+// 999900 as "999,900".
+std::string withCommas(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
-int countOf(const checkReport& report, severity s) {
-  int n = 0;
+// Of each rule, the place in the findings shown of its last one.
+std::array<size_t, kRuleCount> lastShown(const checkReport& report) {
+  std::array<size_t, kRuleCount> last{};
+  for (size_t i = 0; i < report.Findings.size(); ++i)
+    last[static_cast<size_t>(report.Findings[i].Rule)] = i;
+  return last;
+}
+
+}  // namespace
+
+void addFindings(checkReport& report, findingList more) {
+  findingList all;
+  for (finding& f : report.Findings) all.add(std::move(f));
+  for (const rule& r : kRules) all.countMore(r.Id, report.Hidden[static_cast<size_t>(r.Id)]);
+  all.add(std::move(more));
+  for (const rule& r : kRules) report.Hidden[static_cast<size_t>(r.Id)] = all.hidden(r.Id);
+  report.Findings = all.takeShown();
+}
+
+int64_t countOf(const checkReport& report, severity s) {
+  int64_t n = 0;
   for (const finding& f : report.Findings) n += ruleOf(f.Rule).Severity == s;
+  for (const rule& r : kRules) n += r.Severity == s ? report.Hidden[static_cast<size_t>(r.Id)] : 0;
   return n;
 }
 
@@ -60,10 +78,14 @@ std::string textReport(const checkReport& report) {
   } else {
     for (const pickShown& pick : report.Picks) text += pickLine(pick);
   }
+  const std::array<size_t, kRuleCount> last = lastShown(report);
   for (const finding& f : report.Findings) {
     const rule& r = ruleOf(f.Rule);
     text += format("%s:%d:%d: %s: %s [%s]\n", source, f.Where.Line, f.Where.Column,
                    severityName(r.Severity), f.Message, r.Name);
+    const int64_t hidden = report.Hidden[static_cast<size_t>(f.Rule)];
+    if (hidden > 0 && &f == &report.Findings[last[static_cast<size_t>(f.Rule)]])
+      text += format("and %s more %s\n", withCommas(hidden), r.Name);
   }
   return text + format("%s, %s\n", counted(countOf(report, severity::error), "error"),
                        counted(countOf(report, severity::warning), "warning"));
@@ -87,7 +109,15 @@ std::string jsonReport(const checkReport& report) {
         format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","), jsonFinding(f));
   }
   if (!report.Findings.empty()) text += "\n";
-  return text + format("], \"errors\": %d, \"warnings\": %d}\n", countOf(report, severity::error),
+  text += "], \"more\": {";
+  bool first = true;
+  for (const rule& r : kRules) {
+    const int64_t hidden = report.Hidden[static_cast<size_t>(r.Id)];
+    if (hidden == 0) continue;
+    text += format("%s%s: %d", std::string_view(first ? "" : ", "), jsonQuoted(r.Name), hidden);
+    first = false;
+  }
+  return text + format("}, \"errors\": %d, \"warnings\": %d}\n", countOf(report, severity::error),
                        countOf(report, severity::warning));
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "finding.h"
+#include "finding_list.h"
 #include "kind_patterns.h"
 
 namespace kyp::index {
@@ -18,22 +21,27 @@ struct pickShown {
 
 // The outcome of a check, as both forms of output show it.
 struct checkReport {
-  std::string Source;             // the name in front of each finding
-  std::string ReadFailure;        // the updater's error line where it can't read the index
-  std::vector<pickShown> Picks;   // one per kind, in the updater's order
-  std::vector<finding> Findings;  // in the order of their places
+  std::string Source;            // the name in front of each finding
+  std::string ReadFailure;       // the updater's error line where it can't read the index
+  std::vector<pickShown> Picks;  // one per kind, in the updater's order
+  // Those shown, the first findingList::kShown of each rule, in the order of their places.
+  std::vector<finding> Findings;
+  std::array<int64_t, kRuleCount> Hidden{};  // of each rule, those counted only
 };
 
-// Adds findings made apart from the reading, keeping the order of places.
-void addFindings(checkReport& report, std::vector<finding> more);
+// Adds findings, keeping the order of places and the first of each rule.
+void addFindings(checkReport& report, findingList more);
 
-int countOf(const checkReport& report, severity s);
+// Every finding of a severity, shown or not.
+int64_t countOf(const checkReport& report, severity s);
 
 // The picks, one line per finding in the compilers' form
-// "FILE:LINE:COLUMN: error|warning: message [rule]", and the counts.
+// "FILE:LINE:COLUMN: error|warning: message [rule]", after a rule's last one
+// shown "and 1,234 more RULE" where it has more, and the counts.
 std::string textReport(const checkReport& report);
 
-// One JSON object: {"picks": {...}, "findings": [...], "errors": N, "warnings": N}.
+// One JSON object: {"picks": {...}, "findings": [...], "more": {"RULE": N, ...},
+// "errors": N, "warnings": N}, "more" naming the rules with findings not shown.
 std::string jsonReport(const checkReport& report);
 
 // 0 without errors, 1 with one (or, strict, with a warning).

@@ -1,5 +1,8 @@
 #include "date_form.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/format.h"
 #include "index_rules.h"
 
@@ -36,6 +39,10 @@ void dateFormRule::compare(offender& o, const dated& other) {
 void dateFormRule::add(const std::string& date, const dateReading& reading, const releaseObject& r,
                        const member& dateMember) {
   if (!reading.Fixed) {
+    if (offenders_.size() == findingList::kShown + kRecent) {
+      ++more_;
+      return;
+    }
     offender o;
     o.Self.set(date, reading, r);
     o.Pointer = pointerTo(r.pointer(), dateMember.Key);
@@ -54,12 +61,17 @@ void dateFormRule::add(const std::string& date, const dateReading& reading, cons
   if (!min_ || here.Date < min_->Date) min_ ? min_->set(date, reading, r) : void(min_ = here);
 }
 
-void dateFormRule::finish(std::vector<finding>& out) {
-  for (offender& o : offenders_) {
+void dateFormRule::finish(findingList& out) {
+  for (size_t i = 0; i < offenders_.size(); ++i) {
+    offender& o = offenders_[i];
     for (const std::optional<dated>& other : {max_, min_}) {
       if (other) compare(o, *other);
     }
-    for (const offender& other : offenders_) compare(o, other.Self);
+    // Its neighbours out of form, a few each side: every offender compared
+    // with every other made a generated list of them quadratic.
+    const size_t from = i > kRecent ? i - kRecent : 0;
+    const size_t to = std::min(offenders_.size(), i + kRecent + 1);
+    for (size_t j = from; j < to; ++j) compare(o, offenders_[j].Self);
     std::string how = "byte order need not follow time";
     if (o.Beats) {
       how = format("compared as bytes it beats %q (%s), a later date", clipped(o.Beats->Date),
@@ -68,11 +80,12 @@ void dateFormRule::finish(std::vector<finding>& out) {
       how = format("compared as bytes it loses to %q (%s), an earlier date",
                    clipped(o.LosesTo->Date), o.LosesTo->pointer());
     }
-    out.push_back({ruleId::dateForm, o.Pointer, o.At,
-                   format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s",
-                          clipped(o.Self.Date), how)});
+    out.add({ruleId::dateForm, o.Pointer, o.At,
+             format("date %q is not in the form YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ: %s",
+                    clipped(o.Self.Date), how)});
   }
   offenders_.clear();
+  out.countMore(ruleId::dateForm, std::exchange(more_, 0));
 }
 
 }  // namespace kyp::index

@@ -6,21 +6,24 @@
 #include <vector>
 
 #include "finding.h"
+#include "finding_list.h"
 #include "index_model.h"
 #include "release_date.h"
 
 namespace kyp::index {
 
 // The date-form rule for one list: each date out of the fixed forms, shown
-// with a release that byte order wrongly puts behind or ahead of it. Memory
-// grows with the offending dates, not with the list: the releases they are
-// compared with are the extremes of the list, the last few before them and
-// those that follow them.
+// with a release that byte order wrongly puts behind or ahead of it. The
+// releases they are compared with are the extremes of the list, the last few
+// before them, those that follow them and the few nearest offenders, so time
+// grows linearly; and since only the first findings of a rule are shown, the
+// offenders past those and their neighbours are counted, not kept, so memory
+// stays flat.
 class dateFormRule {
  public:
   void add(const std::string& date, const dateReading& reading, const releaseObject& r,
            const member& dateMember);
-  void finish(std::vector<finding>& out);
+  void finish(findingList& out);
 
  private:
   // A date with the release that gives it.
@@ -42,9 +45,10 @@ class dateFormRule {
   };
   static void compare(offender& o, const dated& other);
 
-  std::vector<offender> offenders_;
-  std::vector<dated> recent_;  // the last dates in fixed form, a ring
-  size_t next_ = 0;            // where in recent_ the next one goes
+  std::vector<offender> offenders_;  // the first ones
+  int64_t more_ = 0;                 // offenders after those, counted only
+  std::vector<dated> recent_;        // the last dates in fixed form, a ring
+  size_t next_ = 0;                  // where in recent_ the next one goes
   std::optional<dated> min_, max_;
 };
 

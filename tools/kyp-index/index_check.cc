@@ -26,7 +26,8 @@ class watchedReader {
       : reader_(reader), positions_(positions), walker_(walker), base_(base) {}
 
   bool begin(jsonToken token, uint64_t at) {
-    const bool failedBefore = reader_.typeError().failed();
+    const bool failedBefore = reader_.typeError().failed() || reader_.tooLong().failed();
+    lastBegin_ = at;
     const bool taken = reader_.begin(token, at);
     if (!failedBefore && reader_.typeError().failed()) {
       place_ = positions_.at(at + base_);
@@ -34,14 +35,23 @@ class watchedReader {
     }
     return taken;
   }
-  void text(std::string_view part) { reader_.text(part); }
+  void text(std::string_view part) {
+    const bool longBefore = reader_.tooLong().failed();
+    reader_.text(part);
+    // A text too long ends the updater's reading, whatever type error came before.
+    if (!longBefore && reader_.tooLong().failed()) {
+      place_ = positions_.at(lastBegin_ + base_);
+      pointer_ = walker_.pointerHere();
+    }
+  }
   void end(uint64_t at) { reader_.end(at); }
 
-  // The type error as a finding, where there is one.
+  // The error that stops the updater's reading where the syntax doesn't, as
+  // a finding, where there is one.
   std::optional<finding> typeError() const {
     if (!place_) return std::nullopt;
-    return finding{ruleId::readError, pointer_, *place_,
-                   std::string(kUpdaterPrefix) + reader_.typeError().text()};
+    const error& err = reader_.tooLong() ? reader_.tooLong() : reader_.typeError();
+    return finding{ruleId::readError, pointer_, *place_, std::string(kUpdaterPrefix) + err.text()};
   }
 
  private:
@@ -49,6 +59,7 @@ class watchedReader {
   positionTracker& positions_;
   const indexWalker& walker_;
   uint64_t base_;
+  uint64_t lastBegin_ = 0;  // of the token being read
   std::optional<textPosition> place_;
   std::string pointer_;
 };
@@ -91,7 +102,7 @@ class checkRun {
            uint64_t base, bool lazyPlaces)
       : report_(report),
         positions_(lazyPlaces),
-        rules_(report.Findings, now, onFile),
+        rules_(found_, now, onFile),
         walker_(rules_, positions_, base),
         reader_(updaterIndex_),
         watched_(reader_, positions_, walker_, base),
@@ -100,6 +111,7 @@ class checkRun {
         base_(base) {}
 
   indexRules& rules() { return rules_; }
+  findingList& found() { return found_; }
 
   // One piece of the text; scanned holds the part the scanner is given
   // (all of it but a byte-order mark). False once nothing more is wanted.
@@ -129,7 +141,7 @@ class checkRun {
     if (failed_) return;
     if (std::optional<finding> typeError = watched_.typeError()) {
       report_.ReadFailure = typeError->Message;
-      report_.Findings.push_back(std::move(*typeError));
+      found_.add(std::move(*typeError));
     }
   }
 
@@ -151,10 +163,11 @@ class checkRun {
   void fail(const error& err, textPosition at) {
     failed_ = true;
     report_.ReadFailure = std::string(kUpdaterPrefix) + err.text();
-    report_.Findings.push_back({ruleId::readError, walker_.pointerHere(), at, report_.ReadFailure});
+    found_.add({ruleId::readError, walker_.pointerHere(), at, report_.ReadFailure});
   }
 
   checkReport& report_;
+  findingList found_;
   positionTracker positions_;
   indexRules rules_;
   indexWalker walker_;
@@ -194,7 +207,7 @@ result<checkReport> checkIndex(byteSource& source, const std::string& name, int6
   // A byte-order mark stops the updater at once, whatever follows.
   if (mark) report.ReadFailure = markFailure;
   report.Picks = run->picks();
-  addFindings(report, {});
+  addFindings(report, std::move(run->found()));
   return report;
 }
 

@@ -2,10 +2,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "published_files.h"
 #include "support/temp_dir.h"
 
@@ -36,11 +38,11 @@ class pieceSource : public byteSource {
 checkReport check(const std::string& text, const std::string& root = "", size_t piece = 7,
                   bool lazy = false) {
   pieceSource source(text, piece);
-  std::vector<finding> files;
+  findingList files;
   std::function<void(const listedFile&)> onFile;
   if (!root.empty()) {
     onFile = [&](const listedFile& f) {
-      for (finding& x : checkPublishedFile(f, pathUnder(root, f.File))) files.push_back(x);
+      for (finding& x : checkPublishedFile(f, pathUnder(root, f.File))) files.add(x);
     };
   }
   result<checkReport> r = checkIndex(source, "releases.json", kNow, onFile, lazy);
@@ -189,6 +191,34 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
        "{\"database\": [{\"release\": 2, \"date\": \"2026-12-01\", \"file\": \"kyp-db-1.kydb\"},\n"
        "  {\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-2.kydb\"}]}",
        ""},
+      {"size as a text", "field-type", db(kGood + R"(, "size": "1")"), "error 2:76"},
+      {"size below 0", "field-type", db(kGood + R"(, "size": -1)"), "error 2:76"},
+      {"size beyond int64", "field-type", db(kGood + R"(, "size": 1e30)"), "error 2:76"},
+      {"digest too short", "field-type", db(kGood + R"(, "sha256": "deadbeef")"), "error 2:78"},
+      {"digest not hex", "field-type",
+       db(kGood + R"(, "sha256": ")" + std::string(63, '0') + "g\""), "error 2:78"},
+      {"digest as a number", "field-type", db(kGood + R"(, "sha256": 12)"), "error 2:78"},
+      {"size 0, a digest in capitals, nulls", "field-type",
+       db(kGood + R"(, "size": 0, "sha256": ")" + kAUpper + R"(", "size": null, "sha256": null)"),
+       ""},
+      {"one number twice", "duplicate-release",
+       "{\"database\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-1.kydb\"},\n"
+       "  {\"release\": 1, \"date\": \"2026-12-01\", \"file\": \"kyp-db-2.kydb\"}]}",
+       "error 2:15"},
+      {"one number in each list", "duplicate-release",
+       "{\"database\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-db-1.kydb\"}],\n"
+       " \"firmware\": [{\"release\": 1, \"date\": \"2026-11-01\", \"file\": \"kyp-fw-1.bin\"}]}",
+       ""},
+      {"a list given again starts afresh", "duplicate-release",
+       "{\"database\": [{\"release\": 1}],\n \"database\": [{\"release\": 1}]}", ""},
+      {"neither size nor digest", "missing-digest", db(kGood), "warning 2:3"},
+      {"no digest", "missing-digest", db(kGood + R"(, "size": 1)"), "warning 2:3"},
+      {"a null digest", "missing-digest", db(kGood + R"(, "size": 1, "sha256": null)"),
+       "warning 2:3"},
+      {"both", "missing-digest", db(kGood + R"(, "size": 1, "sha256": ")" + kA + "\""), ""},
+      {"a malformed digest is no missing one", "missing-digest",
+       db(kGood + R"(, "size": 1, "sha256": "x")"), ""},
+      {"a null release", "missing-digest", "{\"database\": [null]}", ""},
       {"a second object", "trailing-text", db(kGood) + "\n{}", "warning 5:1"},
       {"white space after", "trailing-text", db(kGood) + " \r\n\t", ""},
   };
@@ -291,6 +321,67 @@ TEST(CheckIndex, DatesOutOfFormAreComparedWithEachOther) {
                     "compared as bytes it loses to \"2026-9-30\" (/database/0), an earlier date"}));
 }
 
+// Each rule shows its first 100 findings by place and counts the rest, in
+// both forms, and the counts at the end still take in every one. The
+// release-order rule finds in the order of the dates, here the reverse of
+// the text's, so its first shown are those placed first, not found first.
+TEST(CheckIndex, ARuleShowsItsFirstHundredFindingsAndCountsTheRest) {
+  // The release on line i + 2; a date i seconds before 2026-11-01T02:00:00Z.
+  const auto unknownKey = [](int) { return std::string("\"date\": \"2026-11-01\", \"bogus\": 1"); };
+  const auto dateForm = [](int) { return std::string("\"date\": \"2026-1-5\""); };
+  const auto outOfOrder = [](int i) {
+    const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    const int seconds = 7200 - i;
+    return format("\"release\": %d, \"date\": \"2026-11-01T%s:%s:%sZ\"", i + 1, two(seconds / 3600),
+                  two(seconds / 60 % 60), two(seconds % 60));
+  };
+  struct {
+    const char* rule;
+    std::function<std::string(int)> member;
+    int releases, found;
+    const char* more;     // the JSON's
+    const char* summary;  // the text's last line
+  } cases[] = {
+      {"unknown-key", unknownKey, 100, 100, R"("more": {})", "0 errors, 101 warnings"},
+      {"unknown-key", unknownKey, 101, 101, R"("more": {"unknown-key": 1})",
+       "0 errors, 102 warnings"},
+      {"date-form", dateForm, 101, 101, R"("more": {"date-form": 1})", "0 errors, 102 warnings"},
+      {"release-order", outOfOrder, 102, 101, R"("more": {"release-order": 1})",
+       "0 errors, 101 warnings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " " + std::to_string(c.found));
+    std::string text = "{\"database\": [\n";
+    for (int i = 0; i < c.releases; ++i) {
+      text += format(
+          "%s{\"file\": \"kyp-db-1.kydb\", \"size\": 1, \"sha256\": "
+          "\"%s\", %s}\n",
+          std::string_view(i ? "," : ""), kA, c.member(i));
+    }
+    const checkReport report = check(text + "]}\n", "", 4096);
+    const std::string shown = textReport(report);
+    const std::string tag = " [" + std::string(c.rule) + "]\n";
+    const size_t last = shown.rfind(tag);
+    ASSERT_NE(last, std::string::npos);
+    const size_t lastLine = shown.rfind('\n', last) + 1;
+    EXPECT_EQ(shown.substr(lastLine, 18), "releases.json:101:");
+    const std::string after = shown.substr(last + tag.size());
+    const std::string more = "and 1 more " + std::string(c.rule) + "\n";
+    EXPECT_EQ(after.starts_with(more), c.found > 100) << after;
+    EXPECT_TRUE(shown.ends_with("\n" + std::string(c.summary) + "\n")) << shown;
+    size_t lines = 0;
+    for (size_t at = 0; (at = shown.find(tag, at)) != std::string::npos; at += tag.size()) ++lines;
+    EXPECT_EQ(lines, 100u);
+    const std::string json = jsonReport(report);
+    EXPECT_NE(json.find(c.more), std::string::npos) << json;
+    const std::string rule = "\"rule\": \"" + std::string(c.rule) + "\"";
+    size_t entries = 0;
+    for (size_t at = 0; (at = json.find(rule, at)) != std::string::npos; at += rule.size())
+      ++entries;
+    EXPECT_EQ(entries, 100u);
+  }
+}
+
 // -root looks for a listed file where an address would lead, dot segments
 // resolved and never above DIR/releases/, up to a "?" or "#".
 TEST(PathUnder, StaysUnderTheReleasesFolder) {
@@ -315,9 +406,13 @@ TEST(PathUnder, StaysUnderTheReleasesFolder) {
 TEST(CheckIndex, ACleanIndexHasNoFindingsAndShowsThePicks) {
   const checkReport report = check(
       "{\"database\": [{\"version\": \"1\", \"release\": 1, \"date\": \"2026-11-01\", \"file\": "
-      "\"db/kyp-db-1.kydb\"},\n"
+      "\"db/kyp-db-1.kydb\", \"size\": 1, \"sha256\": \"" +
+      kA +
+      "\"},\n"
       "  {\"version\": \"2\", \"release\": 2, \"date\": \"2026-12-01\", \"file\": "
-      "\"db/kyp-db-2.kydb\"}],\n"
+      "\"db/kyp-db-2.kydb\", \"size\": 1, \"sha256\": \"" +
+      kAUpper +
+      "\"}],\n"
       " \"firmware\": null}\n");
   EXPECT_TRUE(report.Findings.empty());
   EXPECT_EQ(textReport(report),

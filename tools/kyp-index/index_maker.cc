@@ -26,6 +26,8 @@ std::string nameProblem(std::string_view path) {
       return "the name holds a control character";
     if (c.CodePoint == '?' || c.CodePoint == '#')
       return "the name holds \"?\" or \"#\", which would end the path of its address";
+    if (c.CodePoint == '%')
+      return "the name holds \"%\", which a server decodes as the start of an escape";
     rest.remove_prefix(c.Length);
   }
   return "";
@@ -54,22 +56,50 @@ result<bundleEntry> readEntry(const fs::path& path, const std::string& relative,
   const std::string name = path.filename();
   entry.Version = versionOf(name, kind);
   entry.Date = dateInName(name);
-  if (entry.Date.empty()) entry.Date = utcTimestamp(info.st_mtime);
+  entry.Modified = info.st_mtime;
+  if (entry.Date.empty()) {
+    entry.Date = utcTimestamp(entry.Modified);
+    entry.ByTime = bundleEntry::byTime::whole;
+  }
   entry.Size = digest.value().Size;
   entry.Sha256 = digest.value().Sha256;
   return entry;
 }
 
-// Sorts each kind by date and numbers its releases; two of one date fail.
-error numberReleases(std::vector<bundleEntry>& entries) {
+void sortByDate(std::vector<bundleEntry>& entries) {
   std::sort(entries.begin(), entries.end(), [](const bundleEntry& a, const bundleEntry& b) {
     if (a.Kind != b.Kind) return a.Kind < b.Kind;
     return a.Date != b.Date ? a.Date < b.Date : a.File < b.File;
   });
+}
+
+// Where bundles of one kind share the day in their names, each takes its
+// time of day from its modification time. entries: sorted by date.
+void timeSharedDays(std::vector<bundleEntry>& entries) {
+  constexpr size_t kDay = 10;  // "YYYY-MM-DD"
+  for (size_t i = 0, next = 0; i < entries.size(); i = next) {
+    for (next = i + 1; next < entries.size() && entries[next].Kind == entries[i].Kind &&
+                       entries[next].Date == entries[i].Date;
+         ++next) {
+    }
+    if (next - i < 2 || entries[i].Date.size() != kDay) continue;
+    for (size_t j = i; j < next; ++j) {
+      bundleEntry& e = entries[j];
+      e.Date += utcTimestamp(e.Modified).substr(kDay);
+      e.ByTime = bundleEntry::byTime::timeOfDay;
+    }
+  }
+}
+
+// Sorts each kind by date and numbers its releases; two of one date fail.
+error numberReleases(std::vector<bundleEntry>& entries) {
+  sortByDate(entries);
+  timeSharedDays(entries);
+  sortByDate(entries);
   for (size_t i = 0; i < entries.size(); ++i) {
     const bool first = i == 0 || entries[i - 1].Kind != entries[i].Kind;
     if (!first && entries[i - 1].Date == entries[i].Date)
-      return errorf("%q: dated %s, as is %q: give one of them another date in its name",
+      return errorf("%q: dated %s, as is %q: give one of them another date or time",
                     entries[i].File, entries[i].Date, entries[i - 1].File);
     entries[i].Release = first ? 1 : entries[i - 1].Release + 1;
   }
@@ -111,8 +141,25 @@ result<std::vector<bundleEntry>> findBundles(const std::string& dir) {
     folders.pop_back();
     if (error err = readFolder(folder, dir, entries, folders)) return err;
   }
+  if (entries.empty()) {
+    std::string patterns;
+    for (const bundleKind& kind : kBundleKinds)
+      patterns += format("%s%s", std::string_view(patterns.empty() ? "" : " or "), kind.Pattern);
+    return errorf("%s: no bundle: no file is named like %s", dir, patterns);
+  }
   if (error err = numberReleases(entries)) return err;
   return entries;
+}
+
+std::string timeDatedNotes(const std::vector<bundleEntry>& entries) {
+  std::string text;
+  for (const bundleEntry& e : entries) {
+    if (e.ByTime == bundleEntry::byTime::whole)
+      text += format("%q: dated %s by its modification time\n", e.File, e.Date);
+    if (e.ByTime == bundleEntry::byTime::timeOfDay)
+      text += format("%q: dated %s, its time of day by its modification time\n", e.File, e.Date);
+  }
+  return text;
 }
 
 std::string indexText(const std::vector<bundleEntry>& entries) {

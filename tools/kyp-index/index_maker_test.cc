@@ -74,9 +74,50 @@ TEST(MakeIndex, WritesEachBundleOnceSortedByDate) {
                 "}\n");
 }
 
-TEST(MakeIndex, AnEmptyFolderPublishesNothing) {
+// A folder without a bundle is more likely the wrong folder than a wish to
+// publish nothing.
+TEST(MakeIndex, AFolderWithoutABundleFails) {
   tempDir dir;
-  EXPECT_EQ(make(dir.path()), "{\n  \"database\": [],\n  \"firmware\": []\n}\n");
+  const std::string want =
+      "error: " + dir.path() + ": no bundle: no file is named like *kyp-db-*.kydb or *kyp-fw-*.bin";
+  EXPECT_EQ(make(dir.path()), want);
+  writeFile(dir / "notes.txt", "x");
+  writeFile(dir / "kyp-fw-1.bin.sig", "x");
+  EXPECT_EQ(make(dir.path()), want);
+}
+
+// Bundles of one kind that share the day in their names are dated to the
+// second by their modification times, in that order whatever their names,
+// and each is told of; two still of one second fail. The other kind, and a
+// bundle alone on its day, keep the day.
+TEST(MakeIndex, BundlesSharingADayAreDatedToTheSecond) {
+  tempDir dir;
+  writeFile(dir / "kyp-db-2026-12-01.kydb", "x");
+  writeFile(dir / "kyp-db-2026-12-01-a.kydb", "x");
+  writeFile(dir / "kyp-db-2026-11-01.kydb", "x");
+  writeFile(dir / "kyp-fw-2026-12-01.bin", "x");
+  setMtime(dir / "kyp-db-2026-12-01.kydb", 1796122800);    // 2026-12-01T11:00:00Z
+  setMtime(dir / "kyp-db-2026-12-01-a.kydb", 1796119200);  // an hour earlier
+  result<std::vector<bundleEntry>> entries = findBundles(dir.path());
+  ASSERT_TRUE(entries.ok()) << entries.err().text();
+  std::vector<std::string> dated;
+  for (const bundleEntry& e : entries.value())
+    dated.push_back(e.File + " " + e.Date + " " + std::to_string(e.Release));
+  EXPECT_EQ(dated, (std::vector<std::string>{
+                       "kyp-db-2026-11-01.kydb 2026-11-01 1",
+                       "kyp-db-2026-12-01-a.kydb 2026-12-01T10:00:00Z 2",
+                       "kyp-db-2026-12-01.kydb 2026-12-01T11:00:00Z 3",
+                       "kyp-fw-2026-12-01.bin 2026-12-01 1",
+                   }));
+  EXPECT_EQ(timeDatedNotes(entries.value()),
+            "\"kyp-db-2026-12-01-a.kydb\": dated 2026-12-01T10:00:00Z, its time of day by its "
+            "modification time\n"
+            "\"kyp-db-2026-12-01.kydb\": dated 2026-12-01T11:00:00Z, its time of day by its "
+            "modification time\n");
+  setMtime(dir / "kyp-db-2026-12-01-a.kydb", 1796122800);
+  EXPECT_EQ(make(dir.path()),
+            "error: \"kyp-db-2026-12-01.kydb\": dated 2026-12-01T11:00:00Z, as is "
+            "\"kyp-db-2026-12-01-a.kydb\": give one of them another date or time");
 }
 
 // Each row: the files of a folder, and the one error line, which names the file.
@@ -86,10 +127,6 @@ TEST(MakeIndex, FailsNamingTheFile) {
     std::vector<std::string> files;
     std::string want;
   } cases[] = {
-      {"two bundles of one kind on one date",
-       {"kyp-db-2026-12-01.kydb", "b/kyp-db-2026-12-01.kydb"},
-       "error: \"kyp-db-2026-12-01.kydb\": dated 2026-12-01, as is "
-       "\"b/kyp-db-2026-12-01.kydb\": give one of them another date in its name"},
       {"a control character",
        {"kyp-db-\x1b[2J.kydb"},
        "error: \"kyp-db-\\x1b[2J.kydb\": the name holds a control character"},
@@ -104,6 +141,10 @@ TEST(MakeIndex, FailsNamingTheFile) {
        {"kyp-fw-1?.bin"},
        "error: \"kyp-fw-1?.bin\": the name holds \"?\" or \"#\", which would end the path of its "
        "address"},
+      {"a percent sign, which a server decodes",
+       {"kyp-fw-%2e%2e.bin"},
+       "error: \"kyp-fw-%2e%2e.bin\": the name holds \"%\", which a server decodes as the start "
+       "of an escape"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -140,6 +140,7 @@ std::string unsafeBecause(std::string_view file) {
 // them, by their rows in the table.
 struct indexRules::effective {
   std::array<const member*, kReleaseFieldCount> Members{};
+  std::array<bool, kReleaseFieldCount> Given{};  // by a value other than null
 
   const member* operator[](size_t field) const { return Members[field]; }
 };
@@ -174,8 +175,7 @@ struct indexRules::listState {
   std::unique_ptr<releaseOrder> Order;
 };
 
-indexRules::indexRules(std::vector<finding>& out, int64_t now,
-                       std::function<void(const listedFile&)> onFile)
+indexRules::indexRules(findingList& out, int64_t now, std::function<void(const listedFile&)> onFile)
     : out_(out), now_(now), onFile_(std::move(onFile)) {
   for (const bundleKind& kind : kBundleKinds) {
     lists_.push_back(std::make_unique<listState>());
@@ -190,7 +190,7 @@ indexRules::listState& indexRules::stateOf(const bundleKind& kind) {
 }
 
 void indexRules::add(ruleId id, std::string pointer, textPosition at, std::string message) {
-  out_.push_back({id, std::move(pointer), at, std::move(message)});
+  out_.add({id, std::move(pointer), at, std::move(message)});
 }
 
 void indexRules::byteOrderMark(const std::string& updaterError) {
@@ -260,8 +260,11 @@ void indexRules::release(const releaseObject& r) {
   } else if (!file.empty()) {
     checkFile(*r.Kind, *e[kFile], r);
   }
+  if (!r.Null) checkDigests(r, e);
   pick(s, r, e);
   const std::optional<int64_t> number = integerOf(e[kRelease]);
+  if (s.Order && number)
+    s.Order->addNumber(*number, r.Index, e[kRelease]->Key, e[kRelease]->ValueAt);
   if (s.Order && number && reading.Seconds) s.Order->add(*reading.Seconds, *number, r.Index, r.At);
   if (onFile_ && !file.empty()) {
     onFile_({std::string(file),
@@ -271,6 +274,17 @@ void indexRules::release(const releaseObject& r) {
   }
 }
 
+bool indexRules::keepMember(const releaseObject& r, const member& m) {
+  if (releaseKey(m.Key).Field) return true;
+  static const std::vector<std::string_view> kFieldKeys =
+      keysOf(kReleaseFields, &releaseField::Key);
+  const std::string meant = nearestName(m.Key, kFieldKeys);
+  add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
+      meant.empty() ? format("key %q fills nothing", clipped(m.Key))
+                    : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
+  return false;
+}
+
 // The findings of the keys themselves, and the members that fill the fields.
 indexRules::effective indexRules::members(const releaseObject& r) {
   effective e;
@@ -278,15 +292,7 @@ indexRules::effective indexRules::members(const releaseObject& r) {
   for (size_t i = 0; i < r.Count; ++i) {
     const member& m = r.Members[i];
     const keyFill k = releaseKey(m.Key);
-    if (!k.Field) {
-      static const std::vector<std::string_view> kFieldKeys =
-          keysOf(kReleaseFields, &releaseField::Key);
-      const std::string meant = nearestName(m.Key, kFieldKeys);
-      add(ruleId::unknownKey, pointerTo(r.pointer(), m.Key), m.KeyAt,
-          meant.empty() ? format("key %q fills nothing", clipped(m.Key))
-                        : format("key %q fills nothing: did you mean %q?", clipped(m.Key), meant));
-      continue;
-    }
+    if (!k.Field) continue;  // told of by keepMember
     if (k.Folded) {
       add(ruleId::keyCase, pointerTo(r.pointer(), m.Key), m.KeyAt,
           format("key %q fills %s only because case is ignored: write %q", clipped(m.Key),
@@ -301,6 +307,8 @@ indexRules::effective indexRules::members(const releaseObject& r) {
     } else {
       first = &m;
     }
+    if (m.Kind != valueKind::null) e.Given[field] = true;
+    if (field == kSize || field == kSha256) checkFieldType(r, m, field);
     // A value of another type is the reader's error, and fills nothing here.
     const bool numeric = k.Field->Type == fieldType::integer;
     if (m.Kind == (numeric ? valueKind::number : valueKind::string)) e.Members[field] = &m;
@@ -348,6 +356,64 @@ dateReading indexRules::checkDate(listState& list, const member& date, const rel
   }
   list.Forms.add(date.Text, d, r, date);
   return d;
+}
+
+namespace {
+
+// Without the library's isxdigit, a call a character that cost more than the
+// rest of a release's checks.
+bool isDigest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    const char lower = static_cast<char>(c | 0x20);
+    if (!((c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A value as a message shows it: a text quoted, a number as written, else its kind.
+std::string shown(const member& m) {
+  switch (m.Kind) {
+    case valueKind::string:
+      return format("%q", clipped(m.Text));
+    case valueKind::number:
+      return clipped(m.Text);
+    case valueKind::object:
+      return "an object";
+    case valueKind::array:
+      return "a list";
+    case valueKind::boolean:
+      return "true or false";
+    default:
+      return "null";
+  }
+}
+
+}  // namespace
+
+// A size or digest that no file can meet: the station refuses the index, and
+// an updater checks nothing by it.
+void indexRules::checkFieldType(const releaseObject& r, const member& m, size_t field) {
+  if (m.Kind == valueKind::null) return;
+  const bool size = field == kSize;
+  if (size) {
+    const std::optional<int64_t> value = integerOf(&m);
+    if (value && *value >= 0) return;
+  } else if (m.Kind == valueKind::string && isDigest(m.Text)) {
+    return;
+  }
+  add(ruleId::fieldType, pointerTo(r.pointer(), m.Key), m.ValueAt,
+      size ? format("size %s is not an integer of 0 or more: no file can meet it", shown(m))
+           : format("sha256 %s is not 64 hex digits: no file can meet it", shown(m)));
+}
+
+void indexRules::checkDigests(const releaseObject& r, const effective& e) {
+  const bool size = e.Given[kSize], digest = e.Given[kSha256];
+  if (size && digest) return;
+  add(ruleId::missingDigest, r.pointer(), r.At,
+      !size && !digest ? std::string("release without size and sha256: nothing checks its download")
+      : size           ? std::string("release without sha256: only its size checks its download")
+                       : std::string("release without size: only its sha256 checks its download"));
 }
 
 void indexRules::checkFile(const bundleKind& kind, const member& file, const releaseObject& r) {

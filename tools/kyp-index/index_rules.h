@@ -9,6 +9,7 @@
 
 #include "check_report.h"
 #include "finding.h"
+#include "finding_list.h"
 #include "index_model.h"
 #include "release_date.h"
 #include "releases/file_check.h"
@@ -29,7 +30,7 @@ struct listedFile {
 class indexRules {
  public:
   // now: seconds since 1970, for dates in the future; each listed file goes to onFile.
-  indexRules(std::vector<finding>& out, int64_t now,
+  indexRules(findingList& out, int64_t now,
              std::function<void(const listedFile&)> onFile = nullptr);
   ~indexRules();
 
@@ -37,6 +38,10 @@ class indexRules {
   void byteOrderMark(const std::string& updaterError);
   // A member of the index object, its value's kind told (a list's elements follow).
   void indexMember(const member& m);
+  // A member of a release, once read: one whose key fills nothing is told of
+  // at once, and false says the release need not keep it, so that a release
+  // of a million such keys holds none of them.
+  bool keepMember(const releaseObject& r, const member& m);
   void release(const releaseObject& r);
   void listEnded(const bundleKind& kind);
   void trailingText(textPosition at);
@@ -54,8 +59,10 @@ class indexRules {
   void pick(listState& s, const releaseObject& r, const effective& e);
   dateReading checkDate(listState& list, const member& date, const releaseObject& r);
   void checkFile(const bundleKind& kind, const member& file, const releaseObject& r);
+  void checkFieldType(const releaseObject& r, const member& m, size_t field);
+  void checkDigests(const releaseObject& r, const effective& e);
 
-  std::vector<finding>& out_;
+  findingList& out_;
   int64_t now_;
   std::function<void(const listedFile&)> onFile_;
   std::vector<std::unique_ptr<listState>> lists_;

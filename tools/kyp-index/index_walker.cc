@@ -122,7 +122,7 @@ bool indexWalker::beginMemberValue(jsonToken token, uint64_t at) {
     return true;
   }
   // Literals and containers: their kind is all the checks need.
-  ++release_.Count;
+  memberRead();
   return false;
 }
 
@@ -147,11 +147,15 @@ void indexWalker::end(uint64_t) {
       // As the updater reads texts, so that dates compare as they do there.
       if (filling_->Kind == valueKind::string && !isAscii(filling_->Text))
         repairUtf8(filling_->Text);
-      ++release_.Count;
+      memberRead();
       return;
     case open::none:
       endContainer();
   }
+}
+
+void indexWalker::memberRead() {
+  if (rules_.keepMember(release_, *filling_)) ++release_.Count;
 }
 
 void indexWalker::endContainer() {

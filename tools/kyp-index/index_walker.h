@@ -39,6 +39,7 @@ class indexWalker {
   bool beginElement(jsonToken token, uint64_t at);
   bool beginMemberValue(jsonToken token, uint64_t at);
   void endContainer();
+  void memberRead();  // the member filling_ is complete
 
   indexRules& rules_;
   positionTracker& positions_;

@@ -26,6 +26,7 @@ using namespace kyp::index;
 int runMake(const indexOptions& opts) {
   kyp::result<std::vector<bundleEntry>> entries = findBundles(opts.Dir);
   if (!entries.ok()) kyp::fatalf("%v", entries.err());
+  kyp::writeErr(timeDatedNotes(entries.value()));
   kyp::writeOut(indexText(entries.value()));
   return 0;
 }
@@ -94,13 +95,13 @@ int runCheck(const indexOptions& opts) {
   std::unique_ptr<kyp::byteSource> source = openIndex(opts, client, name);
   const std::optional<kyp::publicKey> key = publicKeyOption(opts);
   hashingSource hashing(*source);
-  std::vector<finding> fileFindings;
+  findingList fileFindings;
   std::function<void(const listedFile&)> onFile;
   std::unique_ptr<servedChecks> served;
   if (!opts.Root.empty()) {
     onFile = [&](const listedFile& f) {
       for (finding& x : checkPublishedFile(f, pathUnder(opts.Root, f.File)))
-        fileFindings.push_back(std::move(x));
+        fileFindings.add(std::move(x));
     };
   } else if (!opts.Url.empty()) {
     served = std::make_unique<servedChecks>(kyp::httpAddress(opts.Url));
@@ -113,8 +114,10 @@ int runCheck(const indexOptions& opts) {
       checkIndex(hashing, name, std::time(nullptr), onFile, lazyPlaces);
   if (!checked.ok()) kyp::fatalf("%v", checked.err());
   checkReport& report = checked.value();
-  std::vector<finding> signatureFound;
-  if (key) signatureFound = checkSignature(*key, hashing, opts, client);
+  findingList signatureFound;
+  if (key) {
+    for (finding& f : checkSignature(*key, hashing, opts, client)) signatureFound.add(std::move(f));
+  }
   if (served) fileFindings = served->finish();
   addFindings(report, std::move(fileFindings));
   if (lazyPlaces) {

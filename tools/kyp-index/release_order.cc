@@ -1,15 +1,13 @@
 #include "release_order.h"
 
-#include <algorithm>
-#include <queue>
+#include <cstring>
 
 #include "base/format.h"
+#include "index_model.h"
+#include "sorted_runs.h"
 
 namespace kyp::index {
 namespace {
-
-constexpr size_t kRun = 32768;        // entries sorted in memory at a time: 1.5 MiB
-constexpr size_t kMergeBuffer = 512;  // entries read from each run at a time
 
 // A function object, so that the sort inlines it.
 struct earlierDate {
@@ -17,13 +15,57 @@ struct earlierDate {
     return a.Seconds != b.Seconds ? a.Seconds < b.Seconds : a.Number < b.Number;
   }
 };
-constexpr earlierDate earlier;
+
+struct lowerNumber {
+  bool operator()(const releaseOrder::entry& a, const releaseOrder::entry& b) const {
+    return a.Number != b.Number ? a.Number < b.Number : a.Index < b.Index;
+  }
+};
+
+// A key that names "release" is 8 bytes at most ("ſ" folds to "s"), and goes
+// into an entry's Seconds, which the order of numbers leaves free.
+int64_t packedKey(std::string_view key) {
+  int64_t packed = 0;
+  if (key.size() <= sizeof packed) std::memcpy(&packed, key.data(), key.size());
+  return packed;
+}
+
+std::string unpackedKey(int64_t packed) {
+  char bytes[sizeof packed];
+  std::memcpy(bytes, &packed, sizeof packed);
+  const std::string_view key(bytes, strnlen(bytes, sizeof bytes));
+  return std::string(key.empty() ? "release" : key);
+}
+
+// Walks the entries in the order of their numbers and tells of each that
+// has the number of one before it in the list.
+class numberWalk {
+ public:
+  numberWalk(const std::string& pointer, findingList& out) : pointer_(pointer), out_(out) {}
+
+  void next(const releaseOrder::entry& e) {
+    if (!any_ || e.Number != first_.Number) {
+      first_ = e;
+      any_ = true;
+      return;
+    }
+    out_.add({ruleId::duplicateRelease,
+              pointerTo(format("%s/%d", pointer_, e.Index), unpackedKey(e.Seconds)), e.At,
+              format("release %d is also given to %s/%d", e.Number, pointer_, first_.Index)});
+  }
+
+ private:
+  const std::string& pointer_;
+  findingList& out_;
+  bool any_ = false;
+  releaseOrder::entry first_{};  // the first in the list of this number
+};
 
 // Walks the entries in the order of their dates and tells of each whose
 // number is not greater than the greatest of an earlier date.
 class orderWalk {
  public:
-  orderWalk(const std::string& pointer, std::vector<finding>& out) : pointer_(pointer), out_(out) {}
+  orderWalk(const std::string& pointer, findingList& out) : pointer_(pointer), out_(out) {}
 
   void next(const releaseOrder::entry& e) {
     if (!any_ || e.Seconds != here_.Seconds) {
@@ -37,111 +79,44 @@ class orderWalk {
       here_ = e;
     }
     if (!hasGreatest_ || e.Number > greatest_.Number) return;
-    out_.push_back({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
-                    format("release %d is dated later than release %d (%s/%d) but has no greater "
-                           "number",
-                           e.Number, greatest_.Number, pointer_, greatest_.Index)});
+    out_.add({ruleId::releaseOrder, format("%s/%d", pointer_, e.Index), e.At,
+              format("release %d is dated later than release %d (%s/%d) but has no greater "
+                     "number",
+                     e.Number, greatest_.Number, pointer_, greatest_.Index)});
   }
 
  private:
   const std::string& pointer_;
-  std::vector<finding>& out_;
+  findingList& out_;
   bool any_ = false, hasGreatest_ = false;
   releaseOrder::entry here_{}, greatest_{};  // the greatest number of this date, of earlier ones
 };
 
-// One sorted run, from the spill file a buffer at a time, or in memory whole.
-struct runReader {
-  std::FILE* file = nullptr;
-  long start = 0;   // byte offset of the next entry to read
-  size_t left = 0;  // entries of the run not yet read
-  std::vector<releaseOrder::entry> buffer;
-  size_t at = 0;
-
-  bool fill() {
-    buffer.resize(std::min(left, kMergeBuffer));
-    at = 0;
-    if (buffer.empty() || std::fseek(file, start, SEEK_SET) != 0) return false;
-    const size_t n = std::fread(buffer.data(), sizeof(releaseOrder::entry), buffer.size(), file);
-    buffer.resize(n);
-    left -= n;
-    start += static_cast<long>(n * sizeof(releaseOrder::entry));
-    return n > 0;
-  }
-  bool more() { return at < buffer.size() || fill(); }
-  const releaseOrder::entry& front() const { return buffer[at]; }
-};
-
 }  // namespace
 
-releaseOrder::releaseOrder(std::string pointer) : pointer_(std::move(pointer)) {
-  entries_.reserve(kRun);
-}
+struct releaseOrder::runs {
+  sortedRuns<entry, earlierDate> ByDate;
+  sortedRuns<entry, lowerNumber> ByNumber;
+};
 
-releaseOrder::~releaseOrder() {
-  if (sorter_.joinable()) sorter_.join();
-  if (spill_) std::fclose(spill_);
-}
+releaseOrder::releaseOrder(std::string pointer)
+    : pointer_(std::move(pointer)), runs_(std::make_unique<runs>()) {}
+
+releaseOrder::~releaseOrder() = default;
 
 void releaseOrder::add(int64_t seconds, int64_t number, int64_t index, textPosition at) {
-  entries_.push_back({seconds, number, index, at});
-  if (entries_.size() == kRun) spillRun();
+  runs_->ByDate.add({seconds, number, index, at});
 }
 
-void releaseOrder::joinSorter() {
-  if (!sorter_.joinable()) return;
-  sorter_.join();
-  if (written_) {
-    ++runs_;
-  } else {
-    failed_ = true;
-    entries_.insert(entries_.end(), sorting_.begin(), sorting_.end());
-  }
-  sorting_.clear();
+void releaseOrder::addNumber(int64_t number, int64_t index, std::string_view key, textPosition at) {
+  runs_->ByNumber.add({packedKey(key), number, index, at});
 }
 
-void releaseOrder::spillRun() {
-  if (!failed_ && !spill_) spill_ = std::tmpfile();
-  if (!spill_) failed_ = true;
-  joinSorter();
-  if (failed_) return;
-  sorting_.swap(entries_);
-  sorter_ = std::thread([this] {
-    std::sort(sorting_.begin(), sorting_.end(), earlier);
-    written_ =
-        std::fwrite(sorting_.data(), sizeof(entry), sorting_.size(), spill_) == sorting_.size();
-  });
-}
-
-void releaseOrder::finish(std::vector<finding>& out) {
-  joinSorter();
-  orderWalk walk(pointer_, out);
-  std::sort(entries_.begin(), entries_.end(), earlier);
-  if (runs_ == 0) {
-    for (const entry& e : entries_) walk.next(e);
-    entries_.clear();
-    return;
-  }
-  std::fflush(spill_);
-  std::vector<runReader> runs(runs_ + 1);
-  for (size_t i = 0; i < runs_; ++i) {
-    runs[i].file = spill_;
-    runs[i].start = static_cast<long>(i * kRun * sizeof(entry));
-    runs[i].left = kRun;
-  }
-  runs[runs_].buffer.swap(entries_);  // the rest, in memory
-  auto later = [&](size_t a, size_t b) { return earlier(runs[b].front(), runs[a].front()); };
-  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].more()) heads.push(i);
-  }
-  while (!heads.empty()) {
-    const size_t i = heads.top();
-    heads.pop();
-    walk.next(runs[i].front());
-    ++runs[i].at;
-    if (runs[i].more()) heads.push(i);
-  }
+void releaseOrder::finish(findingList& out) {
+  orderWalk byDate(pointer_, out);
+  runs_->ByDate.finish([&](const entry& e) { byDate.next(e); });
+  numberWalk byNumber(pointer_, out);
+  runs_->ByNumber.finish([&](const entry& e) { byNumber.next(e); });
 }
 
 }  // namespace kyp::index

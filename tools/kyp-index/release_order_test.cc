@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
+
 namespace kyp::index {
 namespace {
 
@@ -18,8 +20,9 @@ std::vector<std::string> outOfOrder(const std::vector<listed>& releases,
   releaseOrder order("/database");
   for (size_t i = 0; i < releases.size(); ++i)
     order.add(releases[i].Seconds, releases[i].Number, static_cast<int64_t>(i), {});
-  std::vector<finding> out;
-  order.finish(out);
+  findingList found;
+  order.finish(found);
+  const std::vector<finding> out = found.takeShown();
   std::vector<std::string> pointers;
   for (const finding& f : out) pointers.push_back(f.Pointer);
   std::sort(pointers.begin(), pointers.end());
@@ -72,6 +75,34 @@ TEST(ReleaseOrder, HoldsAcrossTheEdgesOfTheSpilledRuns) {
   for (const int64_t i : repeated) want.push_back("/database/" + std::to_string(i));
   std::sort(want.begin(), want.end());
   EXPECT_EQ(outOfOrder(releases), want);
+}
+
+// A number given again is told of at each later release that has it, naming
+// the first and the key as written, across the edges of the spilled runs too
+// (the numbers added in no order of their own).
+TEST(ReleaseOrder, ANumberGivenAgainNamesTheFirst) {
+  constexpr int64_t kCount = 2 * 32768 + 100;
+  const auto numberOf = [](int64_t i) { return (i * 7919) % kCount + 100; };  // each once
+  releaseOrder order("/database");
+  for (int64_t i = 0; i < kCount; ++i) {
+    const int64_t number = i == 40000        ? numberOf(3)
+                           : i == kCount - 1 ? numberOf(32767)
+                                             : numberOf(i);
+    order.addNumber(number, i, i == kCount - 1 ? "Relea\u017fe" : "release", {});
+  }
+  findingList found;
+  order.finish(found);
+  std::vector<std::string> told;
+  for (const finding& f : found.takeShown()) told.push_back(f.Pointer + " " + f.Message);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(
+      told,
+      (std::vector<std::string>{
+          format("/database/40000/release release %d is also given to /database/3", numberOf(3)),
+          format("/database/%d/Relea\u017fe release %d is also given to "
+                 "/database/32767",
+                 kCount - 1, numberOf(32767)),
+      }));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void servedChecks::add(const listedFile& f) {
   changed_.notify_all();
 }
 
-std::vector<finding> servedChecks::finish() {
+findingList servedChecks::finish() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -50,7 +50,7 @@ void servedChecks::work() {
     }
     std::vector<finding> found = checkServedFile(client, base_, f);
     std::lock_guard lock(mutex_);
-    for (finding& x : found) findings_.push_back(std::move(x));
+    for (finding& x : found) findings_.add(std::move(x));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "finding.h"
+#include "finding_list.h"
 #include "http/http_address.h"
 #include "index_rules.h"
 
@@ -29,7 +30,7 @@ class servedChecks {
   // Queues a file; waits while the queue is full.
   void add(const listedFile& f);
   // Waits for every file queued and gives the findings.
-  std::vector<finding> finish();
+  findingList finish();
 
  private:
   void work();
@@ -39,7 +40,7 @@ class servedChecks {
   std::condition_variable changed_;
   std::deque<listedFile> queue_;
   bool closed_ = false;
-  std::vector<finding> findings_;
+  findingList findings_;
   std::vector<std::thread> workers_;
 };
 

@@ -49,6 +49,27 @@ result<std::string> fetchChecked(settling& s, const release& latest) {
   return path;
 }
 
+// A size or digest that no file can meet would leave the download unchecked:
+// the index is refused instead, naming the field and the release.
+error malformedCheck(const bundleKind& kind, const release& latest) {
+  const std::string_view key = latest.Check.malformedKey();
+  if (key.empty()) return {};
+  return errorf("bad releases.json: %s of the %s dated %q (file %q) is not %s", key, kind.Display,
+                latest.Date, latest.File,
+                std::string_view(key == "size" ? "an integer of 0 or more" : "64 hex digits"));
+}
+
+// The releases to be fetched, every one checked before the first download,
+// so that a refusal leaves nothing fetched for nothing.
+error malformedChecks(const releases& index, const localBundles& found) {
+  for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
+    const release* latest = found[i].empty() ? newest(index.*kBundleKinds[i].Releases) : nullptr;
+    if (!latest) continue;
+    if (error err = malformedCheck(kBundleKinds[i], *latest)) return err;
+  }
+  return {};
+}
+
 // The bundle of one kind: the local file, else the newest release fetched; an
 // empty Path where the kind has neither.
 result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
@@ -98,6 +119,7 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                           : loadReleases(s.Client, base, s.Index)) {
       return err;
     }
+    if (error err = malformedChecks(s.Index, found)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {

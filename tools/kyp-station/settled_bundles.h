@@ -30,7 +30,9 @@ enum class bundleSources { localOrServer, localOnly };
 // fetched once and each file downloaded into a scratch directory, which is
 // made at the first download and handed to scratch once every bundle is
 // settled (a failure removes it).
-// A downloaded file whose release gives "size" or "sha256" must match them.
+// A downloaded file whose release gives "size" or "sha256" must match them;
+// a release to be fetched whose size or sha256 no file can meet refuses the
+// index before anything is downloaded.
 // Prints kyp-update's lines for the search, the source and the downloads.
 // With localOnly a kind that has no local file is an error, and nothing is
 // fetched.

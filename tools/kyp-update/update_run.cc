@@ -14,6 +14,7 @@
 #include "releases/release_index.h"
 #include "releases/releases.h"
 #include "releases/signed_index.h"
+#include "run/download_check.h"
 #include "run/local_bundles.h"
 #include "run/scratch_dir.h"
 #include "serial/upload.h"
@@ -23,8 +24,9 @@ namespace {
 
 constexpr std::chrono::seconds kRestartPause{6};
 
-// Ends the process through fatalf where the download fails, or where it has
-// no scratch directory to go to.
+// Ends the process through fatalf where the download fails, where it has
+// no scratch directory to go to, or where the file is not what the index
+// says of it: nothing of it is sent then.
 std::string downloadToScratch(httpClient& client, const httpAddress& base, const release& latest,
                               const result<scratchDir>& scratch) {
   // Without a scratch directory the working directory would be the place at
@@ -33,6 +35,7 @@ std::string downloadToScratch(httpClient& client, const httpAddress& base, const
   if (!scratch.ok()) fatalf("download: %v", scratch.err());
   result<std::string> path = download(client, base, latest.File, scratch.value().path());
   if (!path.ok()) fatalf("download: %v", path.err());
+  if (const error err = checkDownload(path.value(), latest)) fatalf("download: %v", err);
   return path.value();
 }
 
