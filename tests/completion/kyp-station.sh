@@ -12,7 +12,7 @@ options="-again -dev -dir -jobs -json -junit -key -labels -log -metrics -offline
 cases=(
   "options|empty|kyp-station -|$options"
   "one option by its start|empty|kyp-station -j|-jobs -json -junit "
-  "files for the record|files|kyp-station -record |bundles db.kydb logs notes.txt "
+  "files for the record|files|kyp-station -record |bundles db.kydb logs notes.txt trusted.pub "
   "files for a report after an equals sign|files|kyp-station --report=n|notes.txt "
   "options after a switch, which takes no value|empty|kyp-station -json -|$options"
   "options after an option with its value|empty|kyp-station -jobs 2 -|$options"
