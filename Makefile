@@ -7,11 +7,13 @@
 #
 # CMAKE_FLAGS go to the first configure of $(BUILD) (and of the fuzz build);
 # CI passes -DKYP_WERROR=ON. CTEST_ARGS go to ctest, e.g. CTEST_ARGS="-LE slow"
-# to leave out the slow tests.
+# to leave out the slow tests. TEST_JOBS tests run at once (default JOBS):
+# most of them wait on a device's pauses rather than on the processor.
 BUILD ?= build
 CMAKE_FLAGS ?=
 CTEST_ARGS ?=
 JOBS ?= 2
+TEST_JOBS ?= $(JOBS)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
@@ -30,7 +32,7 @@ configure:
 
 test: deps
 	@$(MAKE) --no-print-directory all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 demo: deps
 	@$(MAKE) --no-print-directory all

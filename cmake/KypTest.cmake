@@ -3,7 +3,8 @@ include(GoogleTest)
 # kyp_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 # Tests whose suite name begins with "Slow" take minutes by design; they carry
-# the label "slow", so that `ctest -LE slow` leaves them out.
+# the label "slow", so that `ctest -LE slow` leaves them out, and a high cost,
+# so that a run with them starts them first rather than waiting on them last.
 function(kyp_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -20,7 +21,7 @@ function(kyp_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
     TEST_FILTER "Slow*.*"
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${environment} LABELS slow)
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${environment} LABELS slow COST 10000)
 endfunction()
 
 # kyp_include_test(<name> TARGET <target> INCLUDE <header> [SEES])

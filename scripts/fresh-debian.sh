@@ -114,8 +114,9 @@ git clone -q "$repo" "$build/project"
 apt_update='apt-get update -qq'
 timed "$build" "$apt_update
 apt-get install -y -qq --no-install-recommends make >/dev/null" "only make installed"
-# Every test, the slow ones (minutes by design) too: CI runs the gcc build's suite only here.
-timed "$build" "cd /project && make test CMAKE_FLAGS=-DKYP_WERROR=ON" "make test"
+# Every test, the slow ones (minutes by design) too: CI runs the gcc build's suite
+# only here, three at a time, since most of them wait on a device's pauses.
+timed "$build" "cd /project && make test CMAKE_FLAGS=-DKYP_WERROR=ON TEST_JOBS=3" "make test"
 timed "$build" "cd /project && make demo" "make demo"
 timed "$build" "cd /project && make deb" "make deb"
 timed "$build" "apt-get install -y -qq --no-install-recommends lintian >/dev/null
