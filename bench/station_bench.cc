@@ -1,7 +1,8 @@
 // Figures of kyp-station: 32 simulated KYPs paced at 115200 baud, all plugged
 // at once and given two 64 KiB bundles, beside one kyp-update run on its own
 // (wall time, CPU time per device, the station's peak memory); the station's
-// peak memory with 64 of them; the time from a by-path link's creation to its
+// peak memory with 64 of them, and again with the service record on (its
+// bytes and CPU time per device); the time from a by-path link's creation to its
 // "found" event (median and maximum); and what a station costs while nothing
 // happens on a tree of 20,000 dangling by-path links: measured on the built
 // program, and worked out from the cost of one slot scan and of one tick's
@@ -108,8 +109,8 @@ cost updaterAlone(const tempDir& work) {
   return measure({exe, "-port", sim.port()}, work / "app.err");
 }
 
-cost stationWith(const tempDir& work, int devices) {
-  const std::string dev = work / ("dev" + std::to_string(devices));
+cost stationWith(const tempDir& work, int devices, const std::vector<std::string>& more = {}) {
+  const std::string dev = work / ("dev" + std::to_string(devices) + (more.empty() ? "" : "more"));
   fs::create_directories(dev);
   std::vector<std::unique_ptr<simulator>> sims;
   for (int i = 0; i < devices; ++i) {
@@ -119,9 +120,10 @@ cost stationWith(const tempDir& work, int devices) {
                                                              "-slot", "usb-" + n, "-id", "KYP" + n},
                                     false));
   }
-  return measure(
-      {builtProgram("kyp-station"), "-dev", dev, "-dir", work / "bundles", "-once", "-json"},
-      dev + ".err");
+  std::vector<std::string> argv = {
+      builtProgram("kyp-station"), "-dev", dev, "-dir", work / "bundles", "-once", "-json"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  return measure(argv, dev + ".err");
 }
 
 // The "found" event's time, RFC 3339 with milliseconds, on the system clock.
@@ -236,8 +238,16 @@ int runBench(int argc, char** argv) {
       many.PeakMiB);
 
   const cost most = stationWith(work, kManyDevices);
-  std::printf("kyp-station, %d devices:     wall %.3f s, peak RSS %.1f MiB\n", kManyDevices,
-              most.Wall, most.PeakMiB);
+  std::printf("kyp-station, %d devices:     wall %.3f s, cpu %.3f s, peak RSS %.1f MiB\n",
+              kManyDevices, most.Wall, most.Cpu, most.PeakMiB);
+  const std::string record = work / "record.jsonl";
+  const cost recorded = stationWith(work, kManyDevices, {"-record", record});
+  std::printf(
+      "kyp-station, %d devices, -record: wall %.3f s, cpu %.3f s, peak RSS %.1f MiB; the record "
+      "%.0f bytes and %+.1f ms of cpu per device\n",
+      kManyDevices, recorded.Wall, recorded.Cpu, recorded.PeakMiB,
+      static_cast<double>(fs::file_size(record)) / kManyDevices,
+      (recorded.Cpu - most.Cpu) / kManyDevices * 1e3);
 
   std::vector<double> latencies = detectionLatencies(work);
   std::sort(latencies.begin(), latencies.end());

@@ -46,9 +46,14 @@ std::string refusalText(const flags::refusal& why) {
     case flags::refusal::needsValue:
       return format("kyp-index: -%s needs a value", why.Name);
     case flags::refusal::badValue:
-    case flags::refusal::outOfRange:
       if (why.Kind == flags::kind::toggle) return format("kyp-index: -%s takes no value", why.Name);
+      if (why.Kind == flags::kind::count) {
+        return format("kyp-index: -%s needs a whole number, not %q", why.Name, why.Value);
+      }
       return format("kyp-index: -%s needs a value", why.Name);
+    case flags::refusal::outOfRange:
+      return format("kyp-index: -%s %q: out of range (%d to %d)", why.Name, why.Value, why.Low,
+                    why.High);
     case flags::refusal::badSyntax:
     case flags::refusal::undefined:
     case flags::refusal::stray:

@@ -99,11 +99,18 @@ TEST(ParseIndexArguments, RefusesBadCommandLines) {
        {"sign", "-key", "k.key"},
        "sign takes a key and one FILE: kyp-index sign -key NAME.key FILE"},
       {"sign with check's option", {"sign", "-key", "k", "-json", "f"}, "unknown option \"-json\""},
-      {"version 0", {"sign", "-key", "k", "-version", "0", "f"}, "-version needs a value"},
-      {"no expiry", {"sign", "-key", "k", "-expires", "0", "f"}, "-expires needs a value"},
+      {"version 0",
+       {"sign", "-key", "k", "-version", "0", "f"},
+       "-version \"0\": out of range (1 to 9223372036854775807)"},
+      {"no expiry",
+       {"sign", "-key", "k", "-expires", "0", "f"},
+       "-expires \"0\": out of range (1 to 3650)"},
       {"expiry over ten years",
        {"sign", "-key", "k", "-expires=3651", "f"},
-       "-expires needs a value"},
+       "-expires \"3651\": out of range (1 to 3650)"},
+      {"expiry in words",
+       {"sign", "-key", "k", "-expires", "ten", "f"},
+       "-expires needs a whole number, not \"ten\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
