@@ -34,6 +34,7 @@ TEST(Base64, RoundTripsAndRefusesWhatIsNotCanonical) {
       {"three pads", "Z==="},
       {"unused bits", "Zh=="},
       {"unused bits before one pad", "Zm9="},
+      {"unused bits before two pads", "ZI=="},
       {"line feed", "Zm9v\n"},
   };
   for (const auto& c : refused) {

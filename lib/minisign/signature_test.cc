@@ -113,6 +113,22 @@ TEST(Signature, RefusesCommentsOfMoreThanOneLine) {
   }
 }
 
+// A signature as large as a signature may be, with a trusted comment as
+// long as one may be, still verifies.
+TEST(Signature, VerifiesAtItsBounds) {
+  const secretKey key = generateSecretKey().value();
+  const std::string comment(kMaxTrustedCommentBytes, 'c');
+  const size_t unpadded = signBytes(key, "x", comment, "").value().size();
+  ASSERT_LT(unpadded, kMaxSignatureFileBytes);
+  auto signedText =
+      signBytes(key, "x", comment, std::string(kMaxSignatureFileBytes - unpadded, 'u'));
+  ASSERT_TRUE(signedText.ok()) << signedText.err().text();
+  ASSERT_EQ(signedText.value().size(), kMaxSignatureFileBytes);
+  auto verified = verifyBytes(publicKeyOf(key), "x", signedText.value());
+  ASSERT_TRUE(verified.ok()) << verified.err().text();
+  EXPECT_EQ(verified.value().TrustedComment, comment);
+}
+
 TEST(Signature, ReadsTheFileOnlyAfterTheSignatureHolds) {
   tempDir dir;
   const secretKey key = generateSecretKey().value();

@@ -197,6 +197,7 @@ TEST(CheckIndex, EachRuleFindsWhatItShouldAndNothingElse) {
       {"digest too short", "field-type", db(kGood + R"(, "sha256": "deadbeef")"), "error 2:78"},
       {"digest not hex", "field-type",
        db(kGood + R"(, "sha256": ")" + std::string(63, '0') + "g\""), "error 2:78"},
+      {"digest too long", "field-type", db(kGood + R"(, "sha256": ")" + kA + "0\""), "error 2:78"},
       {"digest as a number", "field-type", db(kGood + R"(, "sha256": 12)"), "error 2:78"},
       {"size 0, a digest in capitals, nulls", "field-type",
        db(kGood + R"(, "size": 0, "sha256": ")" + kAUpper + R"(", "size": null, "sha256": null)"),
