@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -169,12 +170,16 @@ TEST_F(StationTrust, KeepsTheNewestVersionAcrossRuns) {
   EXPECT_EQ(fetching(server).status, 0);
   EXPECT_EQ(slurp(stateFile), "11\n");
 
-  for (const std::string bad : {"", "11", "eleven\n", "-1\n", "99999999999999999999999\n"}) {
+  for (const std::string bad :
+       {"", "11", "eleven\n", "-1\n", "99999999999999999999999\n", "18446744073709551616\n"}) {
     SCOPED_TRACE(bad);
     writeFile(stateFile, bad);
     expectRefused(fetching(server),
                   "error: bad releases.json: state: " + stateFile + ": not a version");
   }
+  // The greatest version there is still reads as one, and nothing is above it.
+  writeFile(stateFile, "18446744073709551615\n");
+  expectRefused(fetching(server), "version 11 is older than version 18446744073709551615");
   // No leftover temporary files beside the state.
   int files = 0;
   for (const auto& e : fs::directory_iterator(stateDir())) files += e.is_regular_file();
@@ -204,6 +209,16 @@ TEST_F(StationTrust, ASignedFolderUpdatesADeviceOffline) {
     fs::remove(bench + "/" + c.file);
     writeFile(bench + "/kyp-fw-2.bin", fw_);
   }
+  // A listing without its digest vouches for no bytes.
+  const std::string listed = slurp(bench + "/releases.json");
+  writeFile(bench + "/releases.json",
+            std::regex_replace(listed, std::regex(R"(, "sha256": "[0-9a-f]+")"), ""));
+  sign("bench");
+  expectRefused(station({"-dir", bench, "-offline"}),
+                bench + "/kyp-db-2.kydb: the signed " + bench +
+                    "/releases.json gives no size and sha256 for it\n");
+  writeFile(bench + "/releases.json", listed);
+
   fs::remove(bench + "/releases.json.minisig");
   expectRefused(station({"-dir", bench, "-offline"}),
                 "bad " + bench + "/releases.json: signature: missing (open " + bench +

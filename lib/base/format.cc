@@ -18,7 +18,8 @@ std::string render(std::string_view fmt, const arg* args) {
     }
     const arg& a = *args++;
     if (verb == 'd') {
-      out += std::to_string(a.number);
+      out +=
+          a.isUnsigned ? std::to_string(static_cast<uint64_t>(a.number)) : std::to_string(a.number);
     } else if (verb == 'q') {
       out += quote(a.text);
     } else if (a.k == kind::shown) {

@@ -68,6 +68,7 @@ struct arg {
   kind k;
   std::string_view text;
   int64_t number;
+  bool isUnsigned = false;  // number holds the bits of an unsigned value
 };
 
 std::string render(std::string_view fmt, const arg* args);
@@ -84,7 +85,7 @@ arg toArg(const T& value) {
 }
 template <std::integral T>
 arg toArg(T n) {
-  return {kind::integer, {}, static_cast<int64_t>(n)};
+  return {kind::integer, {}, static_cast<int64_t>(n), std::is_unsigned_v<T>};
 }
 
 }  // namespace format_detail

@@ -10,6 +10,8 @@ TEST(Format, VerbsPutTheirValuesInPlace) {
             "a.bin has 12 KB (-3%)");
   EXPECT_EQ(format("open %s: %w (hint)", "/dev/x", error("busy")), "open /dev/x: busy (hint)");
   EXPECT_EQ(format("%v", "plain text"), "plain text");
+  EXPECT_EQ(format("%d above %d", UINT64_MAX, INT64_MIN),
+            "18446744073709551615 above -9223372036854775808");
 }
 
 TEST(Format, AnArgumentIsNeverReadAsAFormat) {
