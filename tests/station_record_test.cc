@@ -3,6 +3,7 @@
 // CSV and as JUnit, and the metrics file, each read by a reader apart from
 // ours (python's json, csv, xml.etree and prometheus_client).
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -158,6 +159,16 @@ TEST_F(StationRecord, RecordReportAndMetricsOfABench) {
   };
   EXPECT_EQ(found, want) << read.out;
   EXPECT_FALSE(fs::exists(work_ / "station.prom.tmp"));
+
+  // A line that is no record is told by its number, blank lines counted;
+  // the others are still printed, and the status is 1.
+  const std::string record = slurp(work_ / "record.jsonl");
+  writeFile(work_ / "mixed.jsonl", "\n" + record.substr(0, record.find('\n') + 1) + "[1]\n");
+  const processResult mixed =
+      runProcess({builtProgram("kyp-station"), "-report", work_ / "mixed.jsonl"});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.err, "kyp-station: " + work_ / "mixed.jsonl" + ":3: not a JSON object\n");
+  EXPECT_EQ(std::count(mixed.out.begin(), mixed.out.end(), '\n'), 2) << mixed.out;
 }
 
 // A record that can't be written once the station is under way (a full

@@ -36,6 +36,8 @@ TEST(LogFileName, NamesTheTimeTheSlotAndTheDevice) {
       {"another attempt", "A1", "KYP1", 3, "20261215T161127\\.123Z-A1-KYP1-3\\.log"},
       {"unsafe bytes", "../a b/\x1b[2J", "K\xc3\xa9+1", 1,
        "20261215T161127\\.123Z-\\.\\._a_b___2J-K__\\+1\\.log"},
+      {"a name of 255 bytes kept whole", std::string(225, 'x'), "KYP1", 1,
+       "20261215T161127\\.123Z-x{225}-KYP1\\.log"},
       {"a slot of 240 bytes", longSlot, "KYP1", 1,
        "20261215T161127\\.123Z-pci-0000:00:14\\.0-usb-0:1\\.1:1\\.0-x+~[0-9a-f]{12}\\.log"},
       {"a long one's next attempt", longSlot, "KYP1", 2,

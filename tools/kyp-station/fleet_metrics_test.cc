@@ -1,8 +1,11 @@
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "fleet_metrics.h"
+#include "record_keeper.h"
 #include "support/temp_dir.h"
 
 namespace kyp {
@@ -61,6 +64,52 @@ TEST(FleetMetrics, ReplacesTheFileWhole) {
   EXPECT_FALSE(std::ifstream(dir / "station.prom.tmp").good());
   const error err = replaceFile(dir / "gone/station.prom", "x");
   EXPECT_EQ(err.text(), "open " + dir / "gone/station.prom.tmp" + ": no such file or directory");
+  ASSERT_EQ(::mkdir((dir / "taken.prom").c_str(), 0755), 0);
+  const error renamed = replaceFile(dir / "taken.prom", "x");
+  EXPECT_EQ(renamed.text(), "rename " + dir / "taken.prom.tmp" + ": is a directory");
+  EXPECT_FALSE(std::ifstream(dir / "taken.prom.tmp").good());
+}
+
+int64_t activeIn(const std::string& metrics) {
+  const std::string name = "\nkyp_station_devices_active ";
+  const size_t at = metrics.find(name);
+  return at == std::string::npos ? -1 : std::stoll(metrics.substr(at + name.size()));
+}
+
+// The updates under way follow the devices: one found twice is one update,
+// one that leaves before its update began is none, and one that leaves after
+// its outcome ends nothing more. A metrics file that can't be written is
+// told once, however often it is tried.
+TEST(FleetMetrics, CountsEachUpdateOnce) {
+  testing::tempDir dir;
+  const std::vector<settledBundle> bundles;
+  const slotLabels labels;
+  writeTrouble trouble;
+  recordKeeper keeper({"", dir / "station.prom"}, bundles, {}, labels, trouble);
+  EXPECT_TRUE(keeper.start().empty());
+  deviceRecord one, two;
+  one.Number = 1;
+  two.Number = 2;
+  struct {
+    const deviceRecord& device;
+    eventKind event;
+    int64_t active;
+  } steps[] = {
+      {one, eventKind::found, 1}, {one, eventKind::found, 1}, {two, eventKind::found, 2},
+      {two, eventKind::gone, 1},  {one, eventKind::done, 0},  {one, eventKind::gone, 0},
+  };
+  for (const auto& s : steps) {
+    EXPECT_TRUE(keeper.heard(s.device, makeEvent(s.event)).empty());
+    EXPECT_EQ(activeIn(testing::slurp(dir / "station.prom")), s.active);
+  }
+
+  writeTrouble trouble2;
+  recordKeeper stuck({"", dir / "gone/station.prom"}, bundles, {}, labels, trouble2);
+  EXPECT_EQ(stuck.start().size(), 1u);
+  EXPECT_TRUE(stuck.heard(one, makeEvent(eventKind::found)).empty());
+  EXPECT_EQ(trouble2.told(),
+            std::vector<std::string>{"metrics: open " + dir / "gone/station.prom.tmp" +
+                                     ": no such file or directory"});
 }
 
 }  // namespace

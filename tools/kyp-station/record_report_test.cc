@@ -82,6 +82,12 @@ TEST(ServiceRecord, ReadRefusesWhatIsNoRecord) {
        "\"sent\" is not true or false"},
       {"size a fraction", head + R"("result": "done", "bundles": [{"size": 1.5}]})",
        "\"size\" is not a whole number"},
+      {"no slot", R"({"schema": 1, "started": "a", "ended": "b", "result": "done"})",
+       "no \"slot\""},
+      {"no started", R"({"schema": 1, "slot": "s", "ended": "b", "result": "done"})",
+       "no \"started\""},
+      {"no ended", R"({"schema": 1, "slot": "s", "started": "a", "result": "done"})",
+       "no \"ended\""},
       {"two values", head + R"("result": "done"} {})", "more than one JSON value"},
   };
   for (const auto& c : cases) {
@@ -104,11 +110,19 @@ TEST(RecordReport, CsvRows) {
   hostile.Error = "line\nbreak";
   hostile.Bundles[1].Sent = true;
   hostile.Bundles[1].File = "fw,2.bin";
+  serviceEntry signs = failedEntry();
+  signs.Label = "@A2";
+  signs.Device = "+KYP1";
+  signs.Error = "-1 bytes left";
+  signs.Bundles.clear();
   struct {
     const char* name;
     serviceEntry entry;
     std::string want;
   } cases[] = {
+      {"formula signs", signs,
+       "2025-12-15T16:11:27.123Z,2025-12-15T16:12:01.500Z,usb-0:1.2,'@A2,'+KYP1,failed,"
+       "'-1 bytes left,,,/dev/ttyACM1,bench3,,\r\n"},
       {"failed", failedEntry(),
        "2025-12-15T16:11:27.123Z,2025-12-15T16:12:01.500Z,usb-0:1.2,A2,KYP1,failed,"
        "\"device: \"\"flash\"\" full\\x1b[2J\",kyp-db-1.kydb,,/dev/ttyACM1,bench3," +

@@ -118,6 +118,25 @@ TEST(TableView, ShowsEachSlotsOutcomeEscapedAndAligned) {
             "  failed: usb-1 (KYP\\x1b[2J1): device: bad\\anews\n");
 }
 
+// An update's time runs from its first bundle, in minutes and seconds.
+TEST(TableView, TimesAnUpdateInMinutesAndSeconds) {
+  using namespace std::chrono_literals;
+  struct {
+    std::chrono::seconds after;
+    const char* want;
+  } cases[] = {{9s, "0:09"}, {10s, "0:10"}, {70s, "1:10"}, {3605s, "60:05"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    testing::stdoutCapture out;
+    std::unique_ptr<stationView> view = tableView(false);
+    view->show(on("usb-1", "KYP1", eventKind::sending, "firmware"));
+    // Half a second past the mark: the update began just before this clock reading.
+    view->tick(std::chrono::steady_clock::now() + c.after + 500ms);
+    const std::string text = out.text();
+    EXPECT_NE(text.find(std::string("KYP1    ") + c.want + " "), std::string::npos) << text;
+  }
+}
+
 tableRow device(const std::string& slot, std::optional<std::string> id, rowGroup group,
                 const std::string& state) {
   return {slot, std::move(id), "0:07", state, group};
@@ -204,6 +223,25 @@ TEST(TableLayout, FitsTheTerminal) {
        {"SLOT  DEVICE  TIME   STATE", "\x1b[32ma     KYP1    0:07   done\x1b[m",
         "\x1b[31mb     KYP2    0:07   F\x1b[m", "c     KYP3    0:07   firmware 10%",
         "1 updating, 1 done, 1 failed"}},
+      {"the state kept whole to 12 columns before the names give, in 45 columns",
+       bench,
+       {},
+       {45, 24, false},
+       {"SLOT        DEVICE       TIME   STATE",
+        "usb-0:1.1\u2026  A1B2C3D4E5\u2026  0:07   firmware 40%",
+        "usb-0:1.2\u2026  A1B2C3D4E5\u2026  0:07   FAILED: ref\u2026", "1 updating, 1 failed"}},
+      {"as many devices as lines: each in the order given",
+       {device("a", "KYP1", rowGroup::done, "done"),
+        device("b", "KYP2", rowGroup::waiting, "waiting")},
+       {},
+       {80, 4, false},
+       {"SLOT  DEVICE  TIME   STATE", "a     KYP1    0:07   done", "b     KYP2    0:07   waiting",
+        "1 waiting, 1 done"}},
+      {"notes take no more than a quarter of the lines below the header",
+       {device("a", "KYP1", rowGroup::done, "done")},
+       {"warning: first"},
+       {80, 5, false},
+       {"SLOT  DEVICE  TIME   STATE", "a     KYP1    0:07   done", "1 done"}},
       {"no room but for the counts",
        bench,
        {},
@@ -280,6 +318,7 @@ TEST(ScreenKind, FollowsTheTerminalAndTheEnvironment) {
       {true, "xterm-256color", "", screenKind::colourTable},
       {true, "xterm-256color", "1", screenKind::table},
       {true, "vt100", nullptr, screenKind::table},
+      {true, "vt220-color", nullptr, screenKind::colourTable},
       {true, "dumb", nullptr, screenKind::plain},
       {true, "", nullptr, screenKind::plain},
       {true, nullptr, nullptr, screenKind::plain},
