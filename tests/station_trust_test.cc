@@ -3,6 +3,8 @@
 // made by Debian's minisign with a fixed key; every refusal ends the station
 // before it watches for a device.
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -175,6 +177,13 @@ TEST_F(StationTrust, KeepsTheNewestVersionAcrossRuns) {
     expectRefused(fetching(server),
                   "error: bad releases.json: state: " + stateFile + ": not a version");
   }
+  // A FIFO would hold the read forever.
+  fs::remove(stateFile);
+  ASSERT_EQ(::mkfifo(stateFile.c_str(), 0600), 0);
+  expectRefused(fetching(server),
+                "error: bad releases.json: state: " + stateFile + " is no regular file\n");
+  fs::remove(stateFile);
+  writeFile(stateFile, "11\n");
   // No leftover temporary files beside the state.
   int files = 0;
   for (const auto& e : fs::directory_iterator(stateDir())) files += e.is_regular_file();
