@@ -66,7 +66,7 @@ class StationLog : public ::testing::Test {
     return *sims_[slot];
   }
 
-  std::vector<std::string> station(std::vector<std::string> limit = {}) {
+  std::vector<std::string> station(const std::vector<std::string>& limit = {}) {
     std::vector<std::string> args = limit;
     args.insert(args.end(), {builtProgram("kyp-station"), "-dev", work_ / "dev", "-dir",
                              work_ / "bundles", "-once", "-json", "-log", work_ / "logs"});

@@ -3,6 +3,8 @@
 // made by Debian's minisign with a fixed key; every refusal ends the station
 // before it watches for a device.
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -177,6 +179,13 @@ TEST_F(StationTrust, KeepsTheNewestVersionAcrossRuns) {
     expectRefused(fetching(server),
                   "error: bad releases.json: state: " + stateFile + ": not a version");
   }
+  // A FIFO would hold the read forever.
+  fs::remove(stateFile);
+  ASSERT_EQ(::mkfifo(stateFile.c_str(), 0600), 0);
+  expectRefused(fetching(server),
+                "error: bad releases.json: state: " + stateFile + " is no regular file\n");
+  fs::remove(stateFile);
+  writeFile(stateFile, "11\n");
   // The greatest version there is still reads as one, and nothing is above it.
   writeFile(stateFile, "18446744073709551615\n");
   expectRefused(fetching(server), "version 11 is older than version 18446744073709551615");

@@ -45,7 +45,10 @@ std::string recordLine(const serviceEntry& e) {
 result<serviceRecord> serviceRecord::open(const std::string& path) {
   serviceRecord record;
   record.path_ = path;
-  record.fd_.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  // Never blocking: a pipe put in the file's place after the start's check
+  // fails the open or a write, which is told, rather than holding the loop.
+  record.fd_.reset(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
   if (!record.fd_.valid()) return errorf("open %s: %s", path, describeErrno(errno));
   return record;
 }

@@ -84,6 +84,8 @@ std::string fileProblem(const std::string& path) {
     return ::access(dir.c_str(), W_OK | X_OK) == 0 ? "" : describeErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) return "is a directory";
+  // A pipe or a socket would hold the station at its first line.
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return "is no file";
   return ::access(path.c_str(), W_OK) == 0 ? "" : describeErrno(errno);
 }
 

@@ -1,5 +1,6 @@
 #include "station_options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,7 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
   testing::tempDir dir;
   testing::writeFile(dir / "file", "x");
   ASSERT_EQ(::symlink("none", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink(".", (dir / "here").c_str()), 0);
   struct {
     const char* name;
@@ -190,6 +192,8 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
       {"-record a directory",
        {"-record", dir.path()},
        format("-record %q: is a directory", dir.path())},
+      {"-record a pipe", {"-record", dir / "fifo"}, format("-record %q: is no file", dir / "fifo")},
+      {"-record a device", {"-record", "/dev/full"}, ""},
       {"-metrics under a file",
        {"-metrics", dir / "file/m.prom"},
        format("-metrics %q: folder %s: not a directory", dir / "file/m.prom", dir / "file")},

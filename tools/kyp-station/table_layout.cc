@@ -78,14 +78,14 @@ columns widthsFor(const std::vector<shownRow>& rows, size_t width) {
   }
   const size_t fixed = c.Time + 3 * kGap;
   const size_t room = width > fixed ? width - fixed : 0;
+  // The state gives way down to its floor, then the names down to theirs,
+  // then both down to a column.
   while (c.Slot + c.Device + c.State > room) {
-    if (c.State > kStateFloor) {
+    const size_t name = std::max(c.Slot, c.Device);
+    const bool stateFirst = c.State > kStateFloor || (name <= kNameFloor && c.State > 1);
+    if (stateFirst) {
       --c.State;
-    } else if (std::max(c.Slot, c.Device) > kNameFloor) {
-      shrinkWidest(c.Slot, c.Device);
-    } else if (c.State > 1) {
-      --c.State;
-    } else if (std::max(c.Slot, c.Device) > 1) {
+    } else if (name > 1) {
       shrinkWidest(c.Slot, c.Device);
     } else {
       break;

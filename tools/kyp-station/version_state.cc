@@ -71,6 +71,10 @@ result<std::optional<uint64_t>> versionState::seen(const keyId& id) const {
   const std::string path = fileOf(id);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::optional<uint64_t>();
+  // A FIFO or a device would hold the read forever.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return errorf("state: %s is no regular file", controlEscaped(path));
+  }
   result<std::string> text = readSmallFile(path, kMaxStateFileBytes);
   if (!text.ok()) return errorf("state: %v", text.err());
   const std::optional<uint64_t> version = versionOf(text.value());
