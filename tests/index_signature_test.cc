@@ -71,6 +71,12 @@ TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "error: keygen: ours.key exists, and a key is never overwritten\n");
   EXPECT_EQ(slurp(dir_ / "ours.key"), secret);
+  // A public key in the way leaves no secret key without its public half.
+  writeFile(dir_ / "half.pub", "someone else's");
+  run = kypIndex({"keygen", "half"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "half.key"));
+  EXPECT_EQ(slurp(dir_ / "half.pub"), "someone else's");
 
   run = kypIndex({"sign", "-key", "ours.key", "-version", "7", "-expires", "30", "releases.json"});
   ASSERT_EQ(run.status, 0) << run.err;
