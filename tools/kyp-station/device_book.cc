@@ -38,24 +38,6 @@ bool finished(deviceState s) {
 
 }  // namespace
 
-const char* stateName(deviceState state) {
-  switch (state) {
-    case deviceState::waiting:
-      return "waiting";
-    case deviceState::updating:
-      return "updating";
-    case deviceState::restarting:
-      return "restarting";
-    case deviceState::done:
-      return "done";
-    case deviceState::failed:
-      return "failed";
-    case deviceState::skipped:
-      return "skipped";
-  }
-  return "";
-}
-
 deviceBook::actions deviceBook::scanned(const std::vector<slotDevice>& present, time_point now) {
   actions out;
   if (!present.empty()) nodeSlots_ = present.front().ByNode;

@@ -18,8 +18,6 @@ namespace kyp {
 // failed and skipped are its outcomes, each open to a later plug.
 enum class deviceState { waiting, updating, restarting, done, failed, skipped };
 
-const char* stateName(deviceState state);
-
 // The rules the book keeps to.
 struct bookRules {
   std::vector<std::string> Kinds;  // of the bundles, which each device gets in this order
