@@ -17,8 +17,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DKYP_WERROR=ON \
 # shellcheck disable=SC2086
 cmake --build "$build" -j "${JOBS:-2}" --target kyp-update kyp-station kyp-index kyp-sim $tests
 
-# The tests of the programs not built here have placeholders; left out.
+# The tests of the programs not built here have placeholders; left out. Three
+# at a time: most of them wait on a device's pauses.
 export TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 cd "$build"
-ctest --output-on-failure -j "${JOBS:-2}" -LE slow \
+ctest --output-on-failure -j "${TEST_JOBS:-3}" -LE slow \
   -E '_NOT_BUILT|_sees_|_not_|^(man_pages|completion|station_completion|index_completion|install)$'
