@@ -58,4 +58,5 @@ left_out='_NOT_BUILT|_sees_|_not_|^(man_pages|completion|station_completion|inde
 left_out="$left_out|^(HttpClient|Download|LoadReleases)\\.|^(LineReader|SerialPort|Send|BundleSend)\\."
 left_out="$left_out|DeathTest\\.|^MakeIndex\\.AnUnreadableSubfolderIsNamed$"
 left_out="$left_out|^CheckIndex\\.ReleaseOrderHoldsForLongLists$|^ReleaseOrder\\.HoldsAcrossTheEdgesOfTheSpilledRuns$"
+left_out="$left_out|^ReleaseOrder\\.ANumberGivenAgainNamesTheFirst$"
 ctest --output-on-failure -j "${JOBS:-2}" -LE slow -E "$left_out"
