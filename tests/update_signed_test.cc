@@ -29,8 +29,13 @@ class SignedUpdate : public ::testing::Test {
     for (const char* d : {"app", "www/releases", "tmp"}) fs::create_directories(work_ / d);
     fs::copy_file(builtProgram("kyp-update-signed"), work_ / "app/kyp-update");
     writeFile(work_ / "www/releases/kyp-fw-2.bin", fw_);
+    // A signed index must give each release's size and digest.
+    const std::string digest =
+        runProcess({"/usr/bin/sha256sum", work_ / "www/releases/kyp-fw-2.bin"}).out.substr(0, 64);
     writeFile(work_ / "www/releases/releases.json",
-              R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin"}]})");
+              R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin", "size": 2048, )"
+              R"("sha256": ")" +
+                  digest + "\"}]}");
   }
 
   void sign(uint64_t expires) {

@@ -70,9 +70,13 @@ result<std::string> readAll(int fd, const std::string& path) {
 result<std::string> readFile(const std::string& path) {
   unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));
+  return readOpenFile(fd.get(), path);
+}
+
+result<std::string> readOpenFile(int fd, const std::string& path) {
   const allocationFailuresThrow throwing;
   try {
-    return readAll(fd.get(), path);
+    return readAll(fd, path);
   } catch (const std::bad_alloc&) {
     // The buffer is gone by now, so there is memory again for the message.
     return tooLarge(path);

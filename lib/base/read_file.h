@@ -12,4 +12,8 @@ namespace kyp {
 // "read <path>: cannot allocate memory".
 result<std::string> readFile(const std::string& path);
 
+// The same for a file already open at fd, read from where it stands; path
+// names it in the errors.
+result<std::string> readOpenFile(int fd, const std::string& path);
+
 }  // namespace kyp

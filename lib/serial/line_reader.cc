@@ -20,6 +20,7 @@ lineResult lineReader::readLine() {
     // A line longer than the buffer is gathered here a bufferful at a time.
     keep(line.Bytes, end_ - start_);
     start_ = end_ = 0;
+    if (pacing_ && line.Bytes.size() >= kMaxLineBytes) pacing_->sleep(kOverlongPause);
     if (error err = refill()) {
       line.Err = std::move(err);
       return line;

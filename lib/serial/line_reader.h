@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "base/error.h"
 #include "serial/byte_input.h"
+#include "serial/monotonic_clock.h"
 
 namespace kyp {
 
@@ -26,7 +29,15 @@ class lineReader {
   // which never ends its line can take.
   static constexpr size_t kMaxLineBytes = 64 * 1024;
 
-  explicit lineReader(byteInput& source) : source_(source), buffer_(kBufferSize) {}
+  // How long a paced reader waits before each read once a line has been cut.
+  static constexpr std::chrono::milliseconds kOverlongPause{20};
+
+  // With pacing, a line that runs on past kMaxLineBytes is read with a pause
+  // of kOverlongPause on that clock before each further read, so that a
+  // device which never ends its line costs little processor time while a
+  // budget runs out; without it, as fast as the source gives.
+  explicit lineReader(byteInput& source, monotonicClock* pacing = nullptr)
+      : source_(source), buffer_(kBufferSize), pacing_(pacing) {}
 
   // The bytes up to and including the next "\n"; bytes after it stay buffered
   // for the next call. Of a line longer than kMaxLineBytes before its "\n",
@@ -43,6 +54,7 @@ class lineReader {
 
   byteInput& source_;
   std::vector<char> buffer_;
+  monotonicClock* pacing_;
   size_t start_ = 0;  // first unread byte
   size_t end_ = 0;    // one past the last buffered byte
 };

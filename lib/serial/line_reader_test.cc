@@ -74,6 +74,35 @@ TEST(LineReader, KeepsTheFirst64KiBOfALine) {
   }
 }
 
+// Paced, a line is read at full speed up to its cut and then with a pause
+// before each read, so that a device running on costs little; unpaced, or
+// below the cut, nothing waits.
+TEST(LineReader, PacesOnlyALineThatRanPastItsCut) {
+  const std::string overlong =
+      std::string(lineReader::kMaxLineBytes + 10 * lineReader::kBufferSize, 'd') + "\n";
+  struct {
+    const char* name;
+    std::string line;
+    bool paced;
+    int pauses;
+  } cases[] = {
+      {"run on, paced", overlong, true, 11},
+      {"run on, unpaced", overlong, false, 0},
+      {"just under the cut, paced", std::string(lineReader::kMaxLineBytes - 1, 'd') + "\n", true,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::manualClock clock;
+    scriptedSource source({{c.line + "#KYPRDY\n"}});
+    lineReader reader(source, c.paced ? &clock : nullptr);
+    EXPECT_EQ(reader.readLine().Bytes.size(),
+              std::min(c.line.size(), lineReader::kMaxLineBytes + 1));
+    EXPECT_EQ(reader.readLine().Bytes, "#KYPRDY\n");
+    EXPECT_EQ(clock.slept(), c.pauses * lineReader::kOverlongPause);
+  }
+}
+
 // The give-up comes after 100 empty reads in a row, not 99, and brings the
 // bytes gathered so far; bytes that trickle in start the count again.
 TEST(LineReader, GivesUpAfterAHundredEmptyReads) {

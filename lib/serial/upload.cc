@@ -109,6 +109,46 @@ class textObserver final : public uploadObserver {
   std::function<void(std::string_view)> write_;
 };
 
+// When the budget began; without a budget the clock is not asked.
+monotonicClock::time_point budgetStart(monotonicClock& clock, std::chrono::nanoseconds budget) {
+  return budget == std::chrono::nanoseconds::max() ? monotonicClock::time_point() : clock.now();
+}
+
+struct timeBudget {
+  monotonicClock::time_point Start;
+  std::chrono::nanoseconds Length;
+};
+
+error sendFrom(const std::string& portPath, std::string_view name, std::string_view data,
+               uploadObserver& observer, monotonicClock& clock, portCalls& calls,
+               timeBudget budget) {
+  const int64_t size = static_cast<int64_t>(data.size());
+  result<serialPort> opened = serialPort::open(portPath, calls);
+  if (!opened.ok()) {
+    return errorf("open %s: %w (is the KYP plugged in and on?)", portPath, opened.err());
+  }
+  serialPort& port = opened.value();  // closed by its record on every way out
+  (void)port.clearDtr();
+  (void)port.clearRts();
+  port.setReadTimeout(kReadTimeLimit);
+  budgetedInput input(port, clock, budget.Start, budget.Length);
+  // Under a budget a line without end is read at a walk until the budget is spent.
+  const bool budgeted = budget.Length != std::chrono::nanoseconds::max();
+  lineReader reader(input, budgeted ? &clock : nullptr);
+
+  // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
+  clock.sleep(kSettlePause);
+  observer.sending(name, size);
+  if (error err = handshake(port, reader, size, clock)) return err;
+  if (error err = stream(port, data, observer)) return err;
+  observer.dataSent();
+
+  result<std::string> accepted = waitLine(reader, "#KYPOK", kAcceptLimit, clock);
+  if (!accepted.ok()) return accepted.err();
+  observer.accepted(acceptanceNote(accepted.value()));
+  return {};
+}
+
 }  // namespace
 
 uploadObserver& consoleUploadObserver() {
@@ -131,35 +171,18 @@ error send(const std::string& portPath, const std::string& bundlePath, monotonic
 
 error send(const std::string& portPath, const std::string& bundlePath, uploadObserver& observer,
            monotonicClock& clock, portCalls& calls, std::chrono::nanoseconds budget) {
-  const monotonicClock::time_point start =
-      budget == std::chrono::nanoseconds::max() ? monotonicClock::time_point() : clock.now();
+  const monotonicClock::time_point start = budgetStart(clock, budget);
   result<std::string> bundle = readFile(bundlePath);
   if (!bundle.ok()) return bundle.err();
-  const std::string& data = bundle.value();
-  const int64_t size = static_cast<int64_t>(data.size());
+  return sendFrom(portPath, baseName(bundlePath), bundle.value(), observer, clock, calls,
+                  {start, budget});
+}
 
-  result<serialPort> opened = serialPort::open(portPath, calls);
-  if (!opened.ok()) {
-    return errorf("open %s: %w (is the KYP plugged in and on?)", portPath, opened.err());
-  }
-  serialPort& port = opened.value();  // closed by its record on every way out
-  (void)port.clearDtr();
-  (void)port.clearRts();
-  port.setReadTimeout(kReadTimeLimit);
-  budgetedInput input(port, clock, start, budget);
-  lineReader reader(input);
-
-  // Input is never flushed: lines the device sent meanwhile are read and skipped by the first wait.
-  clock.sleep(kSettlePause);
-  observer.sending(baseName(bundlePath), size);
-  if (error err = handshake(port, reader, size, clock)) return err;
-  if (error err = stream(port, data, observer)) return err;
-  observer.dataSent();
-
-  result<std::string> accepted = waitLine(reader, "#KYPOK", kAcceptLimit, clock);
-  if (!accepted.ok()) return accepted.err();
-  observer.accepted(acceptanceNote(accepted.value()));
-  return {};
+error sendBytes(const std::string& portPath, std::string_view name, std::string_view data,
+                uploadObserver& observer, monotonicClock& clock, portCalls& calls,
+                std::chrono::nanoseconds budget) {
+  return sendFrom(portPath, name, data, observer, clock, calls,
+                  {budgetStart(clock, budget), budget});
 }
 
 }  // namespace kyp

@@ -57,4 +57,13 @@ error send(const std::string& portPath, const std::string& bundlePath, uploadObs
            monotonicClock& clock = steadyClock(), portCalls& calls = systemPortCalls(),
            std::chrono::nanoseconds budget = std::chrono::nanoseconds::max());
 
+// The same for a bundle already read: data goes to the device as it stands,
+// and name is what the observer is told. A caller that checked the bytes
+// against a digest sends exactly what it checked, whatever becomes of the
+// file meanwhile.
+error sendBytes(const std::string& portPath, std::string_view name, std::string_view data,
+                uploadObserver& observer, monotonicClock& clock = steadyClock(),
+                portCalls& calls = systemPortCalls(),
+                std::chrono::nanoseconds budget = std::chrono::nanoseconds::max());
+
 }  // namespace kyp

@@ -5,6 +5,7 @@
 
 #include "base/escape.h"
 #include "base/format.h"
+#include "base/paths.h"
 #include "serial/upload.h"
 
 namespace kyp {
@@ -100,8 +101,12 @@ void runBundleSend(const bundleSend& job, newsQueue& news) {
     news.push(std::move(n));
   };
   progressEvents observer(tell, *job.Log);
-  const error err =
-      send(job.Node, job.Bundle.Path, observer, steadyClock(), systemPortCalls(), job.Budget);
+  const settledBundle& b = job.Bundle;
+  error err = unchangedSince(b.Path, b.Bytes.Stamp);
+  if (!err) {
+    err = sendBytes(job.Node, baseName(b.Path), *b.Bytes.Data, observer, steadyClock(),
+                    systemPortCalls(), job.Budget);
+  }
   senderNews end;
   end.Device = job.Device;
   end.Ended = true;

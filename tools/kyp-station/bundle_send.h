@@ -67,7 +67,9 @@ struct bundleSend {
   std::chrono::milliseconds Budget{0};
 };
 
-// Sends the bundle as kyp-update does, telling news "sending" once the port
+// Sends the bundle's bytes as read at the start, as kyp-update does, where
+// its file is still the one read (else the device fails with
+// unchangedSince's error and nothing is sent), telling news "sending" once the port
 // is open and the device about to be asked, "progress" in steps of 10
 // percent, "accepted" with the device's note, then the end. The log gets
 // kyp-update's lines for the bundle, its progress in steps of 10 percent

@@ -1,5 +1,7 @@
 #include "bundle_send.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "support/sample_bytes.h"
@@ -17,6 +19,9 @@ class BundleSend : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::writeFile(dir_ / "kyp-db-1.kydb", testing::sampleBytes(5000, 'd'));
+    result<bundleBytes> read = readBundle(dir_ / "kyp-db-1.kydb");
+    ASSERT_TRUE(read.ok());
+    bundle_ = {"hazard database", dir_ / "kyp-db-1.kydb", "local file", 5000, read.value()};
   }
 
   // Sends the database to node and gives the news as "event kind" texts,
@@ -24,9 +29,7 @@ class BundleSend : public ::testing::Test {
   std::vector<std::string> sendTo(const std::string& node, std::chrono::milliseconds budget = 60s) {
     sharedLog log{deviceLog()};
     newsQueue news;
-    runBundleSend(
-        {7, node, {"hazard database", dir_ / "kyp-db-1.kydb", "local file", 5000}, &log, budget},
-        news);
+    runBundleSend({7, node, bundle_, &log, budget}, news);
     std::vector<std::string> told;
     for (const senderNews& n : news.take()) {
       EXPECT_EQ(n.Device, 7);
@@ -43,6 +46,7 @@ class BundleSend : public ::testing::Test {
   }
 
   tempDir dir_;
+  settledBundle bundle_;
 };
 
 // "sending" says that the bundle is on its way to the device: it comes once
@@ -58,6 +62,20 @@ TEST_F(BundleSend, SaysSendingOnceThePortIsOpen) {
             (std::vector<std::string>{"sending hazard database kyp-db-1.kydb 5000",
                                       "accepted hazard database", "end: "}));
   EXPECT_EQ(device.bundle(1), testing::sampleBytes(5000, 'd'));
+}
+
+// A bundle file replaced after the start fails the device before the port
+// is opened: neither the old bytes nor the new ones go out.
+TEST_F(BundleSend, AFileChangedAfterTheStartIsNotSent) {
+  testing::writeFile(dir_ / "new", testing::sampleBytes(5000, 'x'));
+  ASSERT_EQ(std::rename((dir_ / "new").c_str(), (dir_ / "kyp-db-1.kydb").c_str()), 0);
+  simulator device;
+  EXPECT_EQ(sendTo(device.port()),
+            (std::vector<std::string>{"end: " + dir_ / "kyp-db-1.kydb" +
+                                      " changed after the start; nothing of it was sent (restart "
+                                      "the station to check and send the new file)"}));
+  EXPECT_FALSE(device.hasBundle(1));
+  EXPECT_TRUE(device.events("header").empty());
 }
 
 // A device that never ends its answer gives its port back once the

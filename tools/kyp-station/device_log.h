@@ -19,7 +19,7 @@ struct loggedBundle {
   std::string File;    // its file name, unescaped
   std::string Source;  // "local file", or the release's date
   int64_t Size = 0;
-  std::string Sha256;  // 64 hex digits; "unknown" where the file could not be read
+  std::string Sha256;  // 64 hex digits
 };
 
 // Who and what a device's log is about, written at its top.

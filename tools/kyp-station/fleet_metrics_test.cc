@@ -85,7 +85,7 @@ TEST(FleetMetrics, CountsEachUpdateOnce) {
   const std::vector<settledBundle> bundles;
   const slotLabels labels;
   writeTrouble trouble;
-  recordKeeper keeper({"", dir / "station.prom"}, bundles, {}, labels, trouble);
+  recordKeeper keeper({"", dir / "station.prom"}, bundles, labels, trouble);
   EXPECT_TRUE(keeper.start().empty());
   deviceRecord one, two;
   one.Number = 1;
@@ -104,7 +104,7 @@ TEST(FleetMetrics, CountsEachUpdateOnce) {
   }
 
   writeTrouble trouble2;
-  recordKeeper stuck({"", dir / "gone/station.prom"}, bundles, {}, labels, trouble2);
+  recordKeeper stuck({"", dir / "gone/station.prom"}, bundles, labels, trouble2);
   EXPECT_EQ(stuck.start().size(), 1u);
   EXPECT_TRUE(stuck.heard(one, makeEvent(eventKind::found)).empty());
   EXPECT_EQ(trouble2.told(),

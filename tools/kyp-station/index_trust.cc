@@ -7,7 +7,7 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "releases/bundle_kinds.h"
-#include "verify_file.h"
+#include "verify_bundle.h"
 
 namespace kyp {
 namespace {
@@ -48,7 +48,8 @@ error indexTrust::loadReleases(httpClient& client, const httpAddress& base, rele
   return error();
 }
 
-error indexTrust::checkLocal(const std::string& dir, const localBundles& found) {
+error indexTrust::checkLocal(const std::string& dir, const localBundles& found,
+                             const std::vector<bundleBytes>& read) {
   bool any = false;
   for (const std::string& path : found) any = any || !path.empty();
   if (!any) return error();
@@ -69,7 +70,7 @@ error indexTrust::checkLocal(const std::string& dir, const localBundles& found) 
     if (!check.Size || check.Sha256.empty()) {
       return errorf("%s: the signed %s gives no size and sha256 for it", shown, indexPath);
     }
-    if (error err = verifyFile(found[i], shown, check)) return err;
+    if (error err = verifyBundle(read[i], shown, check)) return err;
   }
   return error();
 }

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "base/error.h"
+#include "bundle_bytes.h"
 #include "http/http_address.h"
 #include "http/http_client.h"
 #include "minisign/public_key.h"
@@ -28,13 +31,15 @@ class indexTrust {
   // version.
   error loadReleases(httpClient& client, const httpAddress& base, releases& index);
 
-  // Each local bundle found in dir against dir's own signed releases.json:
-  // the newest release of its kind there must name it, with a size and a
-  // sha256 that it matches. Nothing is read where no bundle is local.
-  // Errors name the file: readSignedReleasesFile's, the version's, "<path>:
-  // not the newest <kind> that the signed <index> lists", "<path>: the
-  // signed <index> gives no size and sha256 for it", or verifyFile's.
-  error checkLocal(const std::string& dir, const localBundles& found);
+  // Each local bundle found in dir, as read (read[i] for found[i]), against
+  // dir's own signed releases.json: the newest release of its kind there
+  // must name it, with a size and a sha256 that its bytes match. Nothing is
+  // read where no bundle is local. Errors name the file:
+  // readSignedReleasesFile's, the version's, "<path>: not the newest <kind>
+  // that the signed <index> lists", "<path>: the signed <index> gives no
+  // size and sha256 for it", or verifyBundle's.
+  error checkLocal(const std::string& dir, const localBundles& found,
+                   const std::vector<bundleBytes>& read);
 
  private:
   indexTrust(publicKey key, versionState state) : key_(key), state_(std::move(state)) {}

@@ -124,11 +124,6 @@ int main(int argc, char** argv) {
     kyp::printOut("Quorvel KYP station\n");
     bundles = settle(opts, scratch);
   }
-  if (!opts.Record.empty()) {
-    kyp::result<std::vector<kyp::fileDigest>> digests = kyp::digestBundles(bundles);
-    if (!digests.ok()) kyp::fatalf("%v", digests.err());
-    records.Digests = std::move(digests.value());
-  }
   const kyp::unique_fd stops = kyp::stopSignals();
   {
     const beforeEvents redirect(opts.Json);

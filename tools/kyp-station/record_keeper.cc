@@ -32,11 +32,9 @@ const char* resultOf(eventKind kind) {
 }  // namespace
 
 recordKeeper::recordKeeper(files paths, const std::vector<settledBundle>& bundles,
-                           std::vector<fileDigest> digests, const slotLabels& labels,
-                           writeTrouble& trouble)
+                           const slotLabels& labels, writeTrouble& trouble)
     : paths_(std::move(paths)),
       bundles_(bundles),
-      digests_(std::move(digests)),
       labels_(labels),
       trouble_(trouble),
       host_(hostName()) {}
@@ -124,12 +122,11 @@ serviceEntry recordKeeper::entryOf(const deviceRecord& d, const stationEvent& e,
   if (e.Event == eventKind::failed) entry.Error = e.Error;
   for (size_t i = 0; i < bundles_.size(); ++i) {
     const settledBundle& b = bundles_[i];
-    const fileDigest digest = i < digests_.size() ? digests_[i] : fileDigest{b.Size, ""};
     entry.Bundles.push_back({.Kind = b.Kind,
                              .File = baseName(b.Path),
                              .Source = b.Source,
-                             .Size = digest.Size,
-                             .Sha256 = digest.Sha256,
+                             .Size = b.Size,
+                             .Sha256 = b.Bytes.Sha256,
                              .Sent = u.Accepted.count(b.Kind) > 0});
   }
   return entry;
@@ -147,16 +144,6 @@ void recordKeeper::trouble(const std::string& what, const error& err,
   if (std::optional<stationEvent> warning = trouble_.note(what, err)) {
     warnings.push_back(std::move(*warning));
   }
-}
-
-result<std::vector<fileDigest>> digestBundles(const std::vector<settledBundle>& bundles) {
-  std::vector<fileDigest> digests;
-  for (const settledBundle& b : bundles) {
-    result<fileDigest> digest = digestFile(b.Path);
-    if (!digest.ok()) return digest.err();
-    digests.push_back(std::move(digest.value()));
-  }
-  return digests;
 }
 
 }  // namespace kyp

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "device_book.h"
-#include "digest/sha256.h"
 #include "fleet_metrics.h"
 #include "labels.h"
 #include "service_record.h"
@@ -29,9 +28,9 @@ class recordKeeper {
     std::string Record;   // -record: appended to; "" for none
     std::string Metrics;  // -metrics: replaced; "" for none
   };
-  // digests are the bundles' own, in their order (needed with a record).
-  recordKeeper(files paths, const std::vector<settledBundle>& bundles,
-               std::vector<fileDigest> digests, const slotLabels& labels, writeTrouble& trouble);
+  // The record names each bundle by its digest as settled.
+  recordKeeper(files paths, const std::vector<settledBundle>& bundles, const slotLabels& labels,
+               writeTrouble& trouble);
 
   // Opens the record and writes the first metrics. Trouble here is noted as
   // anywhere else: the warnings to show are given.
@@ -54,7 +53,6 @@ class recordKeeper {
 
   files paths_;
   const std::vector<settledBundle>& bundles_;
-  std::vector<fileDigest> digests_;
   const slotLabels& labels_;
   writeTrouble& trouble_;
   std::string host_;
@@ -62,8 +60,5 @@ class recordKeeper {
   std::map<int, update> updates_;  // by device, from its "found" to its outcome
   fleetCounts counts_;
 };
-
-// The bundles' sizes and digests as the record gives them, read from their files.
-result<std::vector<fileDigest>> digestBundles(const std::vector<settledBundle>& bundles);
 
 }  // namespace kyp

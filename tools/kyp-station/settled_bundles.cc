@@ -1,14 +1,10 @@
 #include "settled_bundles.h"
 
-#include <cerrno>
 #include <iterator>
-
-#include <sys/stat.h>
 
 #include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
-#include "base/system_error.h"
 #include "http/http_address.h"
 #include "http/http_client.h"
 #include "index_trust.h"
@@ -16,9 +12,10 @@
 #include "releases/download.h"
 #include "releases/release_index.h"
 #include "releases/releases.h"
+#include "releases/trusted_release.h"
 #include "run/local_bundles.h"
 #include "run/scratch_dir.h"
-#include "verify_file.h"
+#include "verify_bundle.h"
 
 namespace kyp {
 namespace {
@@ -30,23 +27,21 @@ struct settling {
   releases Index;
 };
 
-result<int64_t> fileSize(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errorf("stat %s: %s", path, describeErrno(errno));
-  return static_cast<int64_t>(st.st_size);
-}
-
-result<std::string> fetchChecked(settling& s, const release& latest) {
+// The release downloaded, read once and held to what the index says of it.
+result<bundleBytes> fetchChecked(settling& s, const release& latest, std::string& path) {
   if (s.Scratch.path().empty()) {
     result<scratchDir> made = scratchDir::make();
     if (!made.ok()) return errorf("download: %v", made.err());
     s.Scratch = std::move(made.value());
   }
-  result<std::string> path = download(s.Client, s.Base, latest.File, s.Scratch.path());
-  if (!path.ok()) return errorf("download: %v", path.err());
-  if (error err = verifyFile(path.value(), baseName(latest.File), latest.Check.wellFormed()))
+  result<std::string> saved = download(s.Client, s.Base, latest.File, s.Scratch.path());
+  if (!saved.ok()) return errorf("download: %v", saved.err());
+  path = saved.value();
+  result<bundleBytes> bytes = readBundle(path);
+  if (!bytes.ok()) return bytes.err();
+  if (error err = verifyBundle(bytes.value(), baseName(latest.File), latest.Check.wellFormed()))
     return err;
-  return path;
+  return bytes;
 }
 
 // A size or digest that no file can meet would leave the download unchecked:
@@ -60,32 +55,50 @@ error malformedCheck(const bundleKind& kind, const release& latest) {
 }
 
 // The releases to be fetched, every one checked before the first download,
-// so that a refusal leaves nothing fetched for nothing.
-error malformedChecks(const releases& index, const localBundles& found) {
+// so that a refusal leaves nothing fetched for nothing; under a trusted key
+// each must give the size and sha256 that bind its bytes to the signature.
+error malformedChecks(const releases& index, const localBundles& found, bool trusted) {
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
     const release* latest = found[i].empty() ? newest(index.*kBundleKinds[i].Releases) : nullptr;
     if (!latest) continue;
     if (error err = malformedCheck(kBundleKinds[i], *latest)) return err;
+    if (!trusted) continue;
+    if (error err = digestsGiven(*latest, kBundleKinds[i].Display)) return err;
   }
   return {};
 }
 
+// The local bundles read, one per kind, in kBundleKinds' order; no bytes for
+// a kind that has no local file.
+result<std::vector<bundleBytes>> readLocal(const localBundles& found) {
+  std::vector<bundleBytes> read(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i].empty()) continue;
+    result<bundleBytes> bytes = readBundle(found[i]);
+    if (!bytes.ok()) return bytes.err();
+    read[i] = std::move(bytes.value());
+  }
+  return read;
+}
+
 // The bundle of one kind: the local file, else the newest release fetched; an
 // empty Path where the kind has neither.
-result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local) {
-  settledBundle bundle{
-      .Kind = std::string(kind.Display), .Path = local, .Source = "local file", .Size = 0};
+result<settledBundle> settleKind(settling& s, const bundleKind& kind, const std::string& local,
+                                 bundleBytes localBytes) {
+  settledBundle bundle{.Kind = std::string(kind.Display),
+                       .Path = local,
+                       .Source = "local file",
+                       .Size = 0,
+                       .Bytes = std::move(localBytes)};
   if (local.empty()) {
     const release* latest = newest(s.Index.*kind.Releases);
     if (!latest) return bundle;
-    result<std::string> path = fetchChecked(s, *latest);
-    if (!path.ok()) return path.err();
-    bundle.Path = path.value();
+    result<bundleBytes> fetched = fetchChecked(s, *latest, bundle.Path);
+    if (!fetched.ok()) return fetched.err();
+    bundle.Bytes = std::move(fetched.value());
     bundle.Source = latest->Date;
   }
-  result<int64_t> size = fileSize(bundle.Path);
-  if (!size.ok()) return size.err();
-  bundle.Size = size.value();
+  bundle.Size = static_cast<int64_t>(bundle.Bytes.Data->size());
   return bundle;
 }
 
@@ -109,8 +122,10 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
   if (sources == bundleSources::localOnly) {
     if (error err = missingLocal(found, searchDir)) return err;
   }
+  result<std::vector<bundleBytes>> local = readLocal(found);
+  if (!local.ok()) return local.err();
   if (trust) {
-    if (error err = trust->checkLocal(searchDir, found)) return err;
+    if (error err = trust->checkLocal(searchDir, found, local.value())) return err;
   }
   settling s{.Base = base, .Scratch = {}, .Client = {}, .Index = {}};
   if (!everyKindLocal(found)) {
@@ -119,11 +134,12 @@ result<std::vector<settledBundle>> settleBundles(const std::string& searchDir,
                           : loadReleases(s.Client, base, s.Index)) {
       return err;
     }
-    if (error err = malformedChecks(s.Index, found)) return err;
+    if (error err = malformedChecks(s.Index, found, trust != nullptr)) return err;
   }
   std::vector<settledBundle> bundles;
   for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
-    result<settledBundle> bundle = settleKind(s, kBundleKinds[i], found[i]);
+    result<settledBundle> bundle =
+        settleKind(s, kBundleKinds[i], found[i], std::move(local.value()[i]));
     if (!bundle.ok()) return bundle.err();
     if (!bundle.value().Path.empty()) bundles.push_back(std::move(bundle.value()));
   }

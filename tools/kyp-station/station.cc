@@ -19,7 +19,6 @@
 #include "cleanup/interrupts.h"
 #include "device_book.h"
 #include "device_log.h"
-#include "digest/sha256.h"
 #include "record_keeper.h"
 #include "slot_watch.h"
 #include "write_trouble.h"
@@ -35,13 +34,11 @@ using wall = std::chrono::system_clock;
 // that a device shows within a quarter second.
 constexpr auto kScanEvery = 100ms;
 
-// The bundles as a log names them, each file's digest taken once for every log.
+// The bundles as a log names them, by the digests of the bytes that are sent.
 std::vector<loggedBundle> loggedBundles(const std::vector<settledBundle>& bundles) {
   std::vector<loggedBundle> logged;
   for (const settledBundle& b : bundles) {
-    result<fileDigest> digest = digestFile(b.Path);
-    logged.push_back({b.Kind, baseName(b.Path), b.Source, b.Size,
-                      digest.ok() ? digest.value().Sha256 : "unknown"});
+    logged.push_back({b.Kind, baseName(b.Path), b.Source, b.Size, b.Bytes.Sha256});
   }
   return logged;
 }
@@ -67,8 +64,8 @@ class station {
         view_(view),
         timing_(timing),
         labels_(records.Labels),
-        keeper_({.Record = opts.Record, .Metrics = opts.Metrics}, bundles, records.Digests,
-                records.Labels, trouble_),
+        keeper_({.Record = opts.Record, .Metrics = opts.Metrics}, bundles, records.Labels,
+                trouble_),
         book_(rulesOf(opts, bundles, timing)),
         logged_(loggedBundles(bundles)) {}
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/unique_fd.h"
-#include "digest/sha256.h"
 #include "labels.h"
 #include "settled_bundles.h"
 #include "station_options.h"
@@ -21,10 +20,9 @@ struct jobTiming {
 };
 
 // What a run keeps beside the screen needs besides the options: the slots'
-// labels, and with -record the bundles' digests, in their order.
+// labels.
 struct stationRecords {
   slotLabels Labels;
-  std::vector<fileDigest> Digests;
 };
 
 // From this call on, the first two SIGINT, SIGTERM or SIGHUP are told on

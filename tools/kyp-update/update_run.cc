@@ -14,6 +14,7 @@
 #include "releases/release_index.h"
 #include "releases/releases.h"
 #include "releases/signed_index.h"
+#include "releases/trusted_release.h"
 #include "run/download_check.h"
 #include "run/local_bundles.h"
 #include "run/scratch_dir.h"
@@ -61,6 +62,17 @@ void fetchIndex(httpClient& client, const httpAddress& base,
   if (!signedBy.ok()) fatalf("%v", signedBy.err());
 }
 
+// Under a trusted key every release to be downloaded must give the size and
+// sha256 that hold its bytes to the signature, all of them before the first
+// download, so that a refusal leaves the device as it was.
+void requireDigests(const releases& index, const localBundles& found) {
+  for (size_t i = 0; i < std::size(kBundleKinds); ++i) {
+    const release* latest = found[i].empty() ? newest(index.*kBundleKinds[i].Releases) : nullptr;
+    if (!latest) continue;
+    if (const error err = digestsGiven(*latest, kBundleKinds[i].Display)) fatalf("%v", err);
+  }
+}
+
 }  // namespace
 
 void updateRun(const std::string& portPath, const httpAddress& base,
@@ -74,6 +86,7 @@ void updateRun(const std::string& portPath, const httpAddress& base,
   if (!everyKindLocal(found)) {
     printDownloadSource(found, base);
     fetchIndex(client, base, trusted, index);
+    if (trusted) requireDigests(index, found);
   }
   // Made in every run, also where every bundle is local; it goes at the end of
   // a completed run, and a fatal end leaves it with what was downloaded.

@@ -1,4 +1,4 @@
-#include "verify_file.h"
+#include "verify_bundle.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +17,11 @@ std::string upper(std::string text) {
   return text;
 }
 
-TEST(VerifyFile, ComparesWithWhatTheIndexStates) {
+TEST(VerifyBundle, ComparesWithWhatTheIndexStates) {
   testing::tempDir dir;
   testing::writeFile(dir / "f", "abc");
+  const result<bundleBytes> bytes = readBundle(dir / "f");
+  ASSERT_TRUE(bytes.ok()) << bytes.err().text();
   struct {
     const char* name;
     fileCheck check;
@@ -35,9 +37,9 @@ TEST(VerifyFile, ComparesWithWhatTheIndexStates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(verifyFile(dir / "f", "kyp-fw-1.bin", c.check).text(), c.error);
+    EXPECT_EQ(verifyBundle(bytes.value(), "kyp-fw-1.bin", c.check).text(), c.error);
   }
-  EXPECT_EQ(verifyFile(dir / "f", "kyp\x1b[2J\x9b.bin", {4, ""}).text(),
+  EXPECT_EQ(verifyBundle(bytes.value(), "kyp\x1b[2J\x9b.bin", {4, ""}).text(),
             "kyp\\x1b[2J\\x9b.bin: size 3, the index says 4");
 }
 
