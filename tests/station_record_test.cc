@@ -84,9 +84,11 @@ class StationRecord : public ::testing::Test {
     sims_.push_back(std::make_unique<simulator>(options, false));
   }
 
-  processResult station(std::vector<std::string> args) {
+  // The station on this bench with args; prefix runs it, as prlimit does.
+  processResult station(std::vector<std::string> args, std::vector<std::string> prefix = {}) {
     args.insert(args.begin(), {builtProgram("kyp-station"), "-dev", work_ / "dev", "-dir",
                                work_ / "bundles", "-once", "-json"});
+    args.insert(args.begin(), prefix.begin(), prefix.end());
     return runProcess(args, {.setEnv = {"TMPDIR=" + work_.path()}});
   }
 
@@ -169,6 +171,7 @@ TEST_F(StationRecord, RecordReportAndMetricsOfABench) {
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(mixed.err, "kyp-station: " + work_ / "mixed.jsonl" + ":3: not a JSON object\n");
   EXPECT_EQ(std::count(mixed.out.begin(), mixed.out.end(), '\n'), 2) << mixed.out;
+
 }
 
 // A record that can't be written once the station is under way (a full
@@ -185,6 +188,27 @@ TEST_F(StationRecord, ARecordThatCantBeWrittenIsAWarning) {
   EXPECT_NE(run.out.find("\"done\": 1, \"failed\": 0, \"warnings\": [\"" + warning + "\"]}\n"),
             std::string::npos)
       << run.out;
+}
+
+// A line cut short, here by a file size limit as by a crash mid-write, costs
+// itself alone: the next run's line stands on a line of its own, and the
+// report tells the cut line by its number and reads on.
+TEST_F(StationRecord, ATornLineCostsOnlyItself) {
+  plug("usb-0:1.1", "KYP1");
+  const std::string record = work_ / "record.jsonl";
+  const processResult cut = station({"-record", record}, {"/usr/bin/prlimit", "--fsize=300", "--"});
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  EXPECT_NE(cut.out.find("\"message\": \"record: write " + record + ": only 300 of "),
+            std::string::npos)
+      << cut.out;
+  const processResult next = station({"-record", record});
+  EXPECT_EQ(next.status, 0) << next.err;
+
+  const processResult csv = runProcess({builtProgram("kyp-station"), "-report", record});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.err, "kyp-station: " + record + ":1: not JSON: unexpected EOF\n");
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2) << csv.out;
+  EXPECT_NE(csv.out.find(",usb-0:1.1,,KYP1,done,"), std::string::npos) << csv.out;
 }
 
 }  // namespace
