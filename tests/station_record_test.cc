@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
+#include "support/null_device.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/simulator.h"
@@ -209,6 +210,24 @@ TEST_F(StationRecord, ATornLineCostsOnlyItself) {
   EXPECT_EQ(csv.err, "kyp-station: " + record + ":1: not JSON: unexpected EOF\n");
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2) << csv.out;
   EXPECT_NE(csv.out.find(",usb-0:1.1,,KYP1,done,"), std::string::npos) << csv.out;
+}
+
+// A metrics file that is a device node, or a link to one, is refused at
+// start, and the node is left as it was: a rename would have put a plain
+// file in its place.
+TEST_F(StationRecord, AMetricsDeviceNodeIsRefused) {
+  if (!makeNullDevice(work_ / "null")) GTEST_SKIP() << "no device node may be made here";
+  fs::create_symlink(work_ / "null", work_ / "to-null");
+  for (const std::string name : {"null", "to-null"}) {
+    SCOPED_TRACE(name);
+    const processResult run = station({"-metrics", work_ / name});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kyp-station: -metrics: " + work_ / name +
+                           " is a character device, not a regular file\n");
+    EXPECT_TRUE(isNullDevice(work_ / "null"));
+    EXPECT_TRUE(fs::is_symlink(work_ / "to-null"));
+    EXPECT_FALSE(fs::exists(work_ / (name + ".tmp")));
+  }
 }
 
 }  // namespace
