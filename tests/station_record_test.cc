@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,19 @@ TEST_F(StationRecord, RecordReportAndMetricsOfABench) {
   EXPECT_EQ(mixed.err, "kyp-station: " + work_ / "mixed.jsonl" + ":3: not a JSON object\n");
   EXPECT_EQ(std::count(mixed.out.begin(), mixed.out.end(), '\n'), 2) << mixed.out;
 
+  // JUnit reads the record twice, for the counts and for the testcases, so
+  // a pipe is refused for it with nothing printed; CSV reads one.
+  const auto piped = [&](const std::string& format) {
+    return runProcess({"/bin/sh", "-c", "cat \"$1\" | \"$2\" -report /dev/stdin $3", "sh",
+                       work_ / "record.jsonl", builtProgram("kyp-station"), format});
+  };
+  const processResult pipedJunit = piped("-junit");
+  EXPECT_EQ(pipedJunit.status, 2);
+  EXPECT_EQ(pipedJunit.err,
+            "kyp-station: -report: /dev/stdin: -junit reads the record twice, which this file "
+            "can't be: illegal seek\n");
+  EXPECT_EQ(pipedJunit.out, "");
+  EXPECT_EQ(piped("").out, csv.out);
 }
 
 // A record that can't be written once the station is under way (a full
@@ -228,6 +244,77 @@ TEST_F(StationRecord, AMetricsDeviceNodeIsRefused) {
     EXPECT_TRUE(fs::is_symlink(work_ / "to-null"));
     EXPECT_FALSE(fs::exists(work_ / (name + ".tmp")));
   }
+}
+
+// The files the operator names are read in bounded memory, here 64 MiB of
+// address space: a record line of a gigabyte (sparse: it takes no room) is
+// told and passed over, a record of many lines reads as CSV and as JUnit, and
+// a label of a gigabyte refuses the labels file with its line.
+TEST_F(StationRecord, FilesAreReadInBoundedMemory) {
+#ifdef KYP_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  const std::vector<std::string> limit = {"/usr/bin/prlimit", "--as=" + std::to_string(64 << 20),
+                                          "--"};
+  const std::string line =
+      R"({"schema": 1, "station": "1.4.0", "host": "bench3", "slot": "usb-0:1.1", "label": "A1", )"
+      R"("device": "KYP1", "node": "/dev/ttyACM0", "started": "2025-12-15T16:11:27.123Z", )"
+      R"("ended": "2025-12-15T16:12:01.500Z", "result": "failed", "error": "device: flash full", )"
+      R"("bundles": [{"kind": "firmware", "file": "kyp-fw-1.bin", "source": "local file", )"
+      R"("size": 9000, "sha256": ")" +
+      std::string(64, 'b') +
+      R"(", "sent": true}]})"
+      "\n";
+  const std::string huge = work_ / "huge.jsonl";
+  writeFile(huge, line + "{");
+  ASSERT_EQ(::truncate(huge.c_str(), 1LL << 30), 0);
+  {
+    std::ofstream more(huge, std::ios::app);
+    more << "\n" << line;
+  }
+  const std::string many = work_ / "many.jsonl";
+  {
+    std::ofstream out(many);
+    for (int i = 0; i < 50000; ++i) out << line;
+  }
+  struct {
+    const char* name;
+    std::string path;
+    bool junit;
+    int status;
+    std::string err;
+    size_t lines;  // of standard output
+  } cases[] = {
+      {"a line of a gigabyte", huge, false, 1,
+       "kyp-station: " + huge + ":2: line longer than 65536 bytes\n", 3},
+      {"many lines as CSV", many, false, 0, "", 50001},
+      // Each testcase of a failure takes three lines, between the two of the
+      // head and the one of the tail.
+      {"many lines as JUnit", many, true, 0, "", 3 + 3 * 50000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = limit;
+    args.insert(args.end(), {builtProgram("kyp-station"), "-report", c.path});
+    if (c.junit) args.push_back("-junit");
+    const processResult r = runProcess(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.lines);
+    EXPECT_NE(r.out.find(c.junit ? R"(tests="50000" failures="50000")" : ",A1,KYP1,failed,"),
+              std::string::npos)
+        << r.out.substr(0, 500);
+  }
+
+  const std::string labels = work_ / "labels";
+  writeFile(labels, "A1 usb-0:1.1\nA");
+  ASSERT_EQ(::truncate(labels.c_str(), 1LL << 30), 0);
+  std::vector<std::string> args = limit;
+  args.insert(args.end(), {builtProgram("kyp-station"), "-dev", work_ / "dev", "-dir",
+                           work_ / "bundles", "-labels", labels});
+  const processResult r = runProcess(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kyp-station: -labels: " + labels + ":2: label longer than 256 bytes\n");
 }
 
 }  // namespace
