@@ -1,7 +1,9 @@
 // kyp-station's records end to end: a bench with labels, a device that fails
 // and one without an identity, its service record, the record's report as
 // CSV and as JUnit, and the metrics file, each read by a reader apart from
-// ours (python's json, csv, xml.etree and prometheus_client).
+// ours (python's json, csv, xml.etree and prometheus_client); and what they
+// withstand: a line cut short, a power cut, a device node in a file's place
+// and files of any size.
 
 #include <algorithm>
 #include <filesystem>
@@ -226,6 +228,32 @@ TEST_F(StationRecord, ATornLineCostsOnlyItself) {
   EXPECT_EQ(csv.err, "kyp-station: " + record + ":1: not JSON: unexpected EOF\n");
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2) << csv.out;
   EXPECT_NE(csv.out.find(",usb-0:1.1,,KYP1,done,"), std::string::npos) << csv.out;
+}
+
+// Each record line is synced to the disk before the next event: one fsync
+// of the record's descriptor per line (what a power cut would otherwise
+// take), seen by strace.
+TEST_F(StationRecord, EachLineIsSynced) {
+  if (runProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).status != 0) {
+    GTEST_SKIP() << "strace can't trace here";
+  }
+  plug("usb-0:1.1", "KYP1");
+  plug("usb-0:1.2", "KYP2", {"-reject", "4"});
+  const std::string record = work_ / "record.jsonl";
+  const processResult run = station(
+      {"-record", record},
+      {"/usr/bin/strace", "-f", "-y", "-e", "trace=fsync,fdatasync", "-o", work_ / "trace", "--"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string lines = slurp(record);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  // strace names a descriptor by the file's path with its links resolved.
+  const std::string named = "<" + fs::canonical(record).string() + ">) = 0";
+  int synced = 0;
+  std::istringstream trace(slurp(work_ / "trace"));
+  for (std::string line; std::getline(trace, line);) {
+    synced += line.find("sync(") != std::string::npos && line.find(named) != std::string::npos;
+  }
+  EXPECT_EQ(synced, 2) << slurp(work_ / "trace");
 }
 
 // A metrics file that is a device node, or a link to one, is refused at
