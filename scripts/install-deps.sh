@@ -11,12 +11,12 @@ set -eu
 # clang-tidy); SHA-256 and signatures for kyp-station and kyp-index
 # (libssl-dev); the station's table test (tmux); the signature tests' outside
 # party (minisign); the metrics test's parser (python3-prometheus-client); the
-# unit check (systemd, for systemd-analyze).
+# unit check (systemd, for systemd-analyze); the record's sync test (strace).
 packages="build-essential cmake ninja-build pkg-config googletest libgtest-dev
 libgmock-dev libcurl4-openssl-dev zlib1g-dev nginx-light openssl python3
 util-linux clang-format clang-tidy curl clang-14 libclang-rt-14-dev mandoc bash-completion
 dpkg-dev file ca-certificates tmux libssl-dev minisign python3-prometheus-client
-systemd"
+systemd strace"
 
 missing=""
 for p in $packages; do

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 
 #include "fleet_metrics.h"
 #include "record_keeper.h"
+#include "support/null_device.h"
 #include "support/temp_dir.h"
 
 namespace kyp {
@@ -68,6 +70,31 @@ TEST(FleetMetrics, ReplacesTheFileWhole) {
   const error renamed = replaceFile(dir / "taken.prom", "x");
   EXPECT_EQ(renamed.text(), "rename " + dir / "taken.prom.tmp" + ": is a directory");
   EXPECT_FALSE(std::ifstream(dir / "taken.prom.tmp").good());
+}
+
+// A metrics file that is no regular file, a device node or a link to one
+// put there after the start, is left as it is: a warning, no temporary file.
+TEST(FleetMetrics, ReplacesOnlyARegularFile) {
+  testing::tempDir dir;
+  const std::vector<settledBundle> bundles;
+  const slotLabels labels;
+  ASSERT_EQ(::symlink("/dev/null", (dir / "to-null.prom").c_str()), 0);
+  std::vector<std::string> paths = {dir / "to-null.prom"};
+  if (testing::makeNullDevice(dir / "null.prom")) paths.push_back(dir / "null.prom");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    writeTrouble trouble;
+    recordKeeper keeper({"", path}, bundles, {}, labels, trouble);
+    EXPECT_EQ(keeper.start().size(), 1u);
+    EXPECT_EQ(trouble.told(), std::vector<std::string>{"metrics: " + path +
+                                                       " is a character device, not a regular "
+                                                       "file"});
+    EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-null.prom"));
+  if (paths.size() > 1) {
+    EXPECT_TRUE(testing::isNullDevice(dir / "null.prom"));
+  }
 }
 
 int64_t activeIn(const std::string& metrics) {

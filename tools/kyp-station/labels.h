@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,19 @@ class slotLabels {
   // between), blank lines and lines whose first word begins with "#" left
   // out, a line end of "\r\n" taken as "\n". A label is printable text
   // without spaces (no control, invisible character or byte that is not
-  // UTF-8); each label and each slot is named once. Errors read
-  // "<name>:<line>: <what>".
+  // UTF-8) of 256 bytes at most, on a line of 4096 bytes at most; each label
+  // and each slot is named once. Errors read "<name>:<line>: <what>".
   static result<slotLabels> parse(std::string_view text, const std::string& name);
-  // The file at path, parsed; "open <path>: <reason>" where it can't be read.
+  // The file at path, parsed a line at a time, so that a file of any size
+  // takes the memory of its labels alone; "open <path>: <reason>" or "read
+  // <path>: <reason>" where it can't be read.
   static result<slotLabels> load(const std::string& path);
 
  private:
+  // Takes one line (or its first bytes, where cut), the number-th of name.
+  error add(std::string_view line, bool cut, int number, const std::string& name,
+            std::set<std::string, std::less<>>& taken);
+
   std::map<std::string, std::string, std::less<>> bySlot_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "labels.h"
+#include "support/temp_dir.h"
 
 namespace kyp {
 namespace {
@@ -37,6 +38,10 @@ TEST(SlotLabels, RefusesABadLine) {
        "bench.txt:1: label \"A\\u00a01\" has a control or invisible character"},
       {"not UTF-8", "A\xff s1\n",
        "bench.txt:1: label \"A\\xff\" has a control or invisible character"},
+      {"label too long", "A1 s1\n" + std::string(257, 'L') + " s2\n",
+       "bench.txt:2: label longer than 256 bytes"},
+      {"line too long", "A1 s1\nA2 " + std::string(4096, ' ') + "s2\n",
+       "bench.txt:2: line longer than 4096 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +49,20 @@ TEST(SlotLabels, RefusesABadLine) {
     ASSERT_FALSE(labels.ok());
     EXPECT_EQ(labels.err().text(), c.want);
   }
+  EXPECT_TRUE(slotLabels::parse(std::string(256, 'L') + " s1\n", "bench.txt").ok());
+
+  // Read from a file, a line is read only as far as its bound, however long
+  // it runs; the rest of the file is read as before.
+  testing::tempDir dir;
+  testing::writeFile(dir / "bench.txt", "A1 s1\n#" + std::string(100000, 'c') + "\nA2 s2\n" +
+                                            std::string(300000, 'L'));
+  const result<slotLabels> cut = slotLabels::load(dir / "bench.txt");
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.err().text(), dir / "bench.txt" + ":4: label longer than 256 bytes");
+  const result<slotLabels> folder = slotLabels::load(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.err().text(), "read " + dir.path() + ": is a directory");
+
   const result<slotLabels> missing = slotLabels::load("/nonexistent/bench.txt");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.err().text(), "open /nonexistent/bench.txt: no such file or directory");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/paths.h"
+#include "base/replaceable_file.h"
 #include "build_config.h"
 #include "event_json.h"
 
@@ -134,9 +135,11 @@ serviceEntry recordKeeper::entryOf(const deviceRecord& d, const stationEvent& e,
 
 void recordKeeper::writeMetrics(std::vector<stationEvent>& warnings) {
   if (paths_.Metrics.empty()) return;
-  if (error err = replaceFile(paths_.Metrics, metricsText(counts_, kVersion))) {
-    trouble("metrics", err, warnings);
-  }
+  // Looked at before every write, not only at start: a device node put in
+  // the file's place meanwhile would be renamed over and lost.
+  error err = replaceableFile(paths_.Metrics);
+  if (!err) err = replaceFile(paths_.Metrics, metricsText(counts_, kVersion));
+  if (err) trouble("metrics", err, warnings);
 }
 
 void recordKeeper::trouble(const std::string& what, const error& err,

@@ -19,8 +19,9 @@ namespace kyp {
 
 // What the station keeps of its work beside the screen: a line of the
 // service record for each device update as it ends, and the metrics file
-// rewritten on every change of the counts. Either may be left out (an empty
-// path). Driven by the station's loop alone, so lines are written one after
+// rewritten on every change of the counts (only where it is missing or a
+// regular file: else the warning is replaceableFile's). Either may be left
+// out (an empty path). Driven by the station's loop alone, so lines are written one after
 // the other, never two at once.
 class recordKeeper {
  public:

@@ -1,14 +1,20 @@
 #include "record_report.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/console.h"
 #include "base/escape.h"
 #include "base/format.h"
 #include "base/system_error.h"
+#include "base/unique_fd.h"
+#include "bounded_lines.h"
 #include "releases/json_scanner.h"
 
 namespace kyp {
@@ -212,6 +218,100 @@ std::string testcase(const serviceEntry& e) {
   return text + "/>\n";
 }
 
+// A line past this is none that a station wrote: it is passed over unread,
+// so that a file of any size is read in this much memory.
+constexpr size_t kMaxRecordLine = 64 * 1024;
+
+constexpr const char* kJunitTail = "</testsuite>\n";
+
+// What the JUnit report's head counts.
+struct junitCounts {
+  int64_t Tests = 0;
+  int64_t Failures = 0;
+  int64_t Skipped = 0;
+  void add(const serviceEntry& e) {
+    ++Tests;
+    Failures += e.Result == "failed" ? 1 : 0;
+    Skipped += e.Result == "skipped" ? 1 : 0;
+  }
+};
+
+std::string junitHead(const junitCounts& c) {
+  return format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<testsuite name=\"kyp-station\" tests=\"%d\" failures=\"%d\" errors=\"0\" "
+      "skipped=\"%d\">\n",
+      c.Tests, c.Failures, c.Skipped);
+}
+
+// One reading of the record.
+struct recordPass {
+  int Status = 0;         // 0, or 1 where a line was left out or the reading failed
+  uint64_t Consumed = 0;  // the bytes read
+};
+
+// Reads the record open at fd from where it stands, up to upTo bytes where
+// that is given, and hands each entry to use. A line that can't be read is
+// left out and, where tell, told on standard error with its number, as a
+// failed reading is.
+recordPass eachEntry(const std::string& path, int fd, std::optional<uint64_t> upTo, bool tell,
+                     const std::function<void(const serviceEntry&)>& use) {
+  boundedLines lines(fd, kMaxRecordLine, upTo);
+  recordPass pass;
+  for (int number = 1;; ++number) {
+    result<std::optional<boundedLines::line>> next = lines.next();
+    if (!next.ok()) {
+      if (tell) writeErr(format("kyp-station: -report: read %s: %v\n", path, next.err()));
+      pass.Status = 1;
+      break;
+    }
+    if (!next.value()) break;
+    const boundedLines::line& line = *next.value();
+    if (!line.Cut && onlySpace(line.Text)) continue;
+    result<serviceEntry> entry =
+        line.Cut ? errorf("line longer than %d bytes", kMaxRecordLine) : readRecordLine(line.Text);
+    if (entry.ok()) {
+      use(entry.value());
+    } else {
+      if (tell) writeErr(format("kyp-station: %s:%d: %v\n", path, number, entry.err()));
+      pass.Status = 1;
+    }
+  }
+  pass.Consumed = lines.consumed();
+  return pass;
+}
+
+int printCsv(const std::string& path, int fd) {
+  writeOut(csvHeader());
+  return eachEntry(path, fd, std::nullopt, true, [](const serviceEntry& e) { writeOut(csvRow(e)); })
+      .Status;
+}
+
+// The head counts what follows it, so the record is read twice: once for
+// the counts, once for the testcases, the second time only as far as the
+// first went, so that lines appended meanwhile are left to the next report
+// as a whole. Memory stays that of one line, whatever the record holds.
+int printJunit(const std::string& path, int fd) {
+  if (::lseek(fd, 0, SEEK_CUR) < 0) {
+    writeErr(
+        format("kyp-station: -report: %s: -junit reads the record twice, which this file "
+               "can't be: %s\n",
+               path, describeErrno(errno)));
+    return 2;
+  }
+  junitCounts counts;
+  const recordPass first =
+      eachEntry(path, fd, std::nullopt, true, [&](const serviceEntry& e) { counts.add(e); });
+  writeOut(junitHead(counts));
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    writeErr(format("kyp-station: -report: read %s: %s\n", path, describeErrno(errno)));
+    return 1;
+  }
+  eachEntry(path, fd, first.Consumed, false, [](const serviceEntry& e) { writeOut(testcase(e)); });
+  writeOut(kJunitTail);
+  return first.Status;
+}
+
 }  // namespace
 
 result<serviceEntry> readRecordLine(std::string_view line) {
@@ -260,52 +360,22 @@ std::string csvRow(const serviceEntry& e) {
 }
 
 std::string junitReport(const std::vector<serviceEntry>& entries) {
-  int failures = 0;
-  int skipped = 0;
+  junitCounts counts;
   std::string cases;
   for (const serviceEntry& e : entries) {
-    failures += e.Result == "failed" ? 1 : 0;
-    skipped += e.Result == "skipped" ? 1 : 0;
+    counts.add(e);
     cases += testcase(e);
   }
-  return format(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<testsuite name=\"kyp-station\" tests=\"%d\" failures=\"%d\" errors=\"0\" "
-             "skipped=\"%d\">\n",
-             entries.size(), failures, skipped) +
-         cases + "</testsuite>\n";
+  return junitHead(counts) + cases + kJunitTail;
 }
 
 int printReport(const std::string& path, bool junit) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (!file) {
+  const unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     writeErr(format("kyp-station: -report: open %s: %s\n", path, describeErrno(errno)));
     return 2;
   }
-  int status = 0;
-  std::vector<serviceEntry> entries;
-  if (!junit) writeOut(csvHeader());
-  char* buffer = nullptr;
-  size_t capacity = 0;
-  ssize_t length = 0;
-  for (int number = 1; (length = ::getline(&buffer, &capacity, file)) >= 0; ++number) {
-    std::string_view line(buffer, static_cast<size_t>(length));
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    if (onlySpace(line)) continue;
-    result<serviceEntry> entry = readRecordLine(line);
-    if (!entry.ok()) {
-      writeErr(format("kyp-station: %s:%d: %v\n", path, number, entry.err()));
-      status = 1;
-    } else if (junit) {
-      entries.push_back(std::move(entry.value()));
-    } else {
-      writeOut(csvRow(entry.value()));
-    }
-  }
-  std::free(buffer);
-  std::fclose(file);
-  if (junit) writeOut(junitReport(entries));
-  return status;
+  return junit ? printJunit(path, fd.get()) : printCsv(path, fd.get());
 }
 
 }  // namespace kyp

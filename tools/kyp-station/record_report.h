@@ -34,10 +34,14 @@ std::string csvRow(const serviceEntry& entry);
 std::string junitReport(const std::vector<serviceEntry>& entries);
 
 // kyp-station -report: reads the record at path and prints the report on
-// standard output. A line that can't be read is told on standard error,
-// "kyp-station: <path>:<line>: <why>", and left out; the rest is printed.
-// Gives the exit status: 0, 1 where a line was left out, 2 where the file
-// can't be read at all (nothing is printed then).
+// standard output, in the memory of one line whatever the record holds. A
+// line that can't be read, a line cut short by a crash or one longer than
+// 64 KiB among them, is told on standard error, "kyp-station:
+// <path>:<line>: <why>", and left out; the rest is printed. JUnit reads the
+// file twice (its head counts what follows), so a file that can't be read
+// again, such as a pipe, is refused for it. Gives the exit status: 0, 1
+// where a line was left out or the reading failed on the way, 2 where the
+// file can't be read at all (nothing is printed then).
 int printReport(const std::string& path, bool junit);
 
 }  // namespace kyp

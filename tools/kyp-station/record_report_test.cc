@@ -191,5 +191,19 @@ TEST(ServiceRecord, AppendsWholeLines) {
   EXPECT_EQ(nowhere.err().text(), "open " + dir / "no/record" + ": no such file or directory");
 }
 
+// A line cut short by a crash or a full disk gets its line end with the
+// next line, so that the next line stands alone; looked at before each line,
+// as another station may have appended to the same record meanwhile.
+TEST(ServiceRecord, ATornLineCostsOnlyItself) {
+  testing::tempDir dir;
+  testing::writeFile(dir / "record", "whole\n{\"schema\": 1, \"sl");
+  result<serviceRecord> one = serviceRecord::open(dir / "record");
+  result<serviceRecord> two = serviceRecord::open(dir / "record");
+  ASSERT_TRUE(one.ok() && two.ok());
+  EXPECT_FALSE(one.value().append("one\n"));
+  EXPECT_FALSE(two.value().append("two\n"));
+  EXPECT_EQ(testing::slurp(dir / "record"), "whole\n{\"schema\": 1, \"sl\none\ntwo\n");
+}
+
 }  // namespace
 }  // namespace kyp

@@ -52,13 +52,21 @@ class serviceRecord {
 
   // Appends line with one write and syncs it to the disk before it returns,
   // so a crash loses at most the line being written and no reader of the
-  // file ever sees two lines mixed. Errors read "write <path>: <reason>"
-  // (a short write among them) or "fsync <path>: <reason>".
+  // file ever sees two lines mixed. Where the file ends in a line cut short
+  // (a crash, a full disk, a size limit), a line end goes before line in
+  // the same write, so that the cut line costs only itself. Errors read
+  // "write <path>: <reason>" (a short write among them) or "fsync <path>:
+  // <reason>".
   error append(const std::string& line);
 
  private:
+  bool endsMidLine() const;
+
   std::string path_;
   unique_fd fd_;
+  // The same file open for reading its last byte; none where the record is
+  // no regular file or may not be read.
+  unique_fd tail_;
 };
 
 }  // namespace kyp

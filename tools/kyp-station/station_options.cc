@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/paths.h"
+#include "base/replaceable_file.h"
 #include "base/system_error.h"
 #include "build_config.h"
 #include "flags/usage_listing.h"
@@ -100,6 +101,11 @@ std::string optionsMistake(const stationCommandLine& line) {
     if (std::string problem = fileProblem(*path); !problem.empty()) {
       return format("%s %q: %s", name, *path, problem);
     }
+  }
+  // Replaced by a rename, which would take a device node away with it; the
+  // record is only appended to, so a device will do for it.
+  if (error err = o.Metrics.empty() ? error() : replaceableFile(o.Metrics)) {
+    return format("-metrics: %v", err);
   }
   if (given(line, "dir")) {
     if (std::string problem = directoryProblem(o.Dir); !problem.empty()) {

@@ -55,7 +55,8 @@ stationCommandLine parseStationCommandLine(int argc, const char* const* argv);
 // without -once; -junit without -report; -state without -key; a -dir, -dev
 // or -log that is no directory; a -record or -metrics file that can't be
 // written: its folder missing or no folder, the file a folder or not
-// writable). A line that already ends the process is handed back as it is.
+// writable; a -metrics file that is there and no regular file). A line that
+// already ends the process is handed back as it is.
 stationCommandLine checkStationOptions(stationCommandLine line);
 
 // The usage listing for the program's name as it was invoked.

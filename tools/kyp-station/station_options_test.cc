@@ -140,6 +140,7 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
   ASSERT_EQ(::symlink("none", (dir / "dangling").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink(".", (dir / "here").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "to-null").c_str()), 0);
   struct {
     const char* name;
     std::vector<std::string> args;  // after "-dev <dir>"
@@ -194,6 +195,15 @@ TEST(StationOptions, CheckedTogetherAndOnTheFileSystem) {
        format("-record %q: is a directory", dir.path())},
       {"-record a pipe", {"-record", dir / "fifo"}, format("-record %q: is no file", dir / "fifo")},
       {"-record a device", {"-record", "/dev/full"}, ""},
+      {"-metrics a device",
+       {"-metrics", "/dev/null"},
+       "-metrics: /dev/null is a character device, not a regular file"},
+      {"-metrics a link to a device",
+       {"-metrics", dir / "to-null"},
+       "-metrics: " + dir / "to-null" + " is a character device, not a regular file"},
+      {"-metrics a pipe",
+       {"-metrics", dir / "fifo"},
+       format("-metrics %q: is no file", dir / "fifo")},
       {"-metrics under a file",
        {"-metrics", dir / "file/m.prom"},
        format("-metrics %q: folder %s: not a directory", dir / "file/m.prom", dir / "file")},

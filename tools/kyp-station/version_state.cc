@@ -9,6 +9,7 @@
 
 #include "base/escape.h"
 #include "base/format.h"
+#include "base/replaceable_file.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "base/write_all.h"
@@ -63,8 +64,12 @@ result<versionState> versionState::open(const std::string& dir) {
   return versionState(dir);
 }
 
+std::string versionFile(const std::string& dir, const keyId& id) {
+  return dir + "/" + keyIdText(id) + ".version";
+}
+
 std::string versionState::fileOf(const keyId& id) const {
-  return dir_ + "/" + keyIdText(id) + ".version";
+  return versionFile(dir_, id);
 }
 
 result<std::optional<uint64_t>> versionState::seen(const keyId& id) const {
@@ -87,6 +92,9 @@ result<std::optional<uint64_t>> versionState::seen(const keyId& id) const {
 
 error versionState::record(const keyId& id, uint64_t version) const {
   const std::string path = fileOf(id);
+  // Looked at again as it is written: what stood there when it was read may
+  // have been swapped for a device node, which the rename would take away.
+  if (error err = replaceableFile(path)) return errorf("state: %v", err);
   std::string temp = dir_ + "/." + keyIdText(id) + ".version.XXXXXX";
   const unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd.valid())

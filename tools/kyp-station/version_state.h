@@ -25,8 +25,9 @@ class versionState {
   // <file>: ..." (unreadable, or not a version).
   result<std::optional<uint64_t>> seen(const keyId& id) const;
   // Records version for id, atomically: a temporary file in the folder,
-  // synced, renamed over the old one, and the folder synced. Errors read
-  // "state: <file>: <what failed>: <reason>".
+  // synced, renamed over the old one, and the folder synced; only a regular
+  // file is replaced. Errors read "state: <file>: <what failed>: <reason>",
+  // or "state: " and replaceableFile's error.
   error record(const keyId& id, uint64_t version) const;
 
   const std::string& dir() const { return dir_; }
@@ -36,6 +37,9 @@ class versionState {
   explicit versionState(std::string dir) : dir_(std::move(dir)) {}
   std::string dir_;
 };
+
+// The file in dir that holds the version seen for id.
+std::string versionFile(const std::string& dir, const keyId& id);
 
 // Where the state goes by default: /var/lib/kyp-station for root, else
 // $XDG_STATE_HOME/kyp-station, or ~/.local/state/kyp-station where that is not
