@@ -900,5 +900,53 @@ TEST_F(Station, AFailedDeviceIsRetriedWhenPluggedInAgain) {
   EXPECT_EQ(failed, 0);
 }
 
+// A stop under -jobs 1 while the first device sends its firmware: the
+// devices waiting for their turn are never begun, and each ends stopped, in
+// the events, the summary (counted apart), the record, a log of its own and
+// the metrics, which count no update under way any more; the exit status
+// says that not every device was updated.
+TEST_F(Station, AStopEndsTheDevicesWaitingAsStopped) {
+  writeFile(work_ / "bundles/kyp-fw-1.bin", sampleBytes(64 * 1024, 'f'));
+  for (const char* slot : {"a", "b", "c"}) {
+    plug(slot, std::string("KYP") + slot, {"-baud", "115200"});
+  }
+  childProcess run({builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json",
+                    "-jobs", "1", "-log", work_ / "logs", "-record", work_ / "record.jsonl",
+                    "-metrics", work_ / "station.prom"});
+  ASSERT_TRUE(waitFor([&] { return sims_["a"]->events("data-begin").size() >= 2; }, 60s));
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  std::string out;
+  for (std::string line; !(line = run.readLine(30s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 1);
+
+  EXPECT_NE(out.find(R"("event": "summary", "done": 1, "failed": 0, "stopped": 2})"),
+            std::string::npos)
+      << out;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  EXPECT_EQ(road(events, "a"), kFullRoad);
+  const std::string record = slurp(work_ / "record.jsonl");
+  std::map<std::string, std::string> logs;
+  for (const auto& e : fs::directory_iterator(work_ / "logs")) {
+    const std::string name = e.path().filename();
+    const size_t slot = name.find('-') + 1;
+    logs[name.substr(slot, name.rfind('-') - slot)] = slurp(e.path());
+  }
+  EXPECT_EQ(logs.size(), 3u);
+  for (const char* slot : {"b", "c"}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(road(events, slot), (std::vector<std::string>{"found", "stopped"}));
+    const size_t line = record.find(std::string(R"("slot": ")") + slot + "\"");
+    ASSERT_NE(line, std::string::npos) << record;
+    const std::string entry = record.substr(line, record.find('\n', line) - line);
+    EXPECT_NE(entry.find(R"("result": "stopped", "error": null)"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find(R"("sent": true)"), std::string::npos) << entry;
+    EXPECT_TRUE(logs[slot].ends_with(" stopped before its update began\n")) << logs[slot];
+    EXPECT_FALSE(sims_[slot]->hasBundle(1));
+  }
+  EXPECT_NE(slurp(work_ / "station.prom").find("\nkyp_station_devices_active 0\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kyp::testing

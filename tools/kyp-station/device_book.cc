@@ -33,7 +33,8 @@ bookAction showOf(stationEvent e, int device) {
 }
 
 bool finished(deviceState s) {
-  return s == deviceState::done || s == deviceState::failed || s == deviceState::skipped;
+  return s == deviceState::done || s == deviceState::failed || s == deviceState::skipped ||
+         s == deviceState::stopped;
 }
 
 }  // namespace
@@ -117,7 +118,12 @@ deviceBook::actions deviceBook::stop(time_point now) {
   stopping_ = true;
   for (deviceRecord& d : devices_) {
     if (d.State == deviceState::restarting) fail(d, "stopped before the next bundle", now, out);
-    if (d.State == deviceState::waiting) drop(d);
+    // A device plugged in is one of the run, whether or not its turn came.
+    if (d.State == deviceState::waiting && !d.Left) {
+      d.State = deviceState::stopped;
+      d.Since = now;
+      show(d, makeEvent(eventKind::stopped), out);
+    }
   }
   return out;
 }
@@ -149,6 +155,7 @@ runSummary deviceBook::summary() const {
     const runSummary::entry e{d.Slot, d.Identity, d.State == deviceState::failed ? d.Why : ""};
     if (d.State == deviceState::done || d.State == deviceState::skipped) s.Done.push_back(e);
     if (d.State == deviceState::failed || inFlight(d.State)) s.Failed.push_back(e);
+    if (d.State == deviceState::stopped) s.Stopped.push_back(e);
   }
   return s;
 }

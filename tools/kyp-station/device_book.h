@@ -15,8 +15,9 @@ namespace kyp {
 
 // Where a device stands. A device waits for a free job, is updating while a
 // bundle is on the wire, and is restarting between two bundles; done,
-// failed and skipped are its outcomes, each open to a later plug.
-enum class deviceState { waiting, updating, restarting, done, failed, skipped };
+// failed and skipped are its outcomes, each open to a later plug, and
+// stopped that of a device still waiting when the station stopped.
+enum class deviceState { waiting, updating, restarting, done, failed, skipped, stopped };
 
 // The rules the book keeps to.
 struct bookRules {
@@ -75,7 +76,8 @@ class deviceBook {
   // The end of the bundle sent to device: accepted, or err.
   actions sendEnded(int device, const error& err, time_point now,
                     std::chrono::system_clock::time_point wallNow);
-  // No device is started any more; those between bundles end now.
+  // No device is started any more; those between bundles end now, failed,
+  // and those waiting for their turn end stopped.
   actions stop(time_point now);
   // Device fails now for why, whatever it was doing.
   actions abort(int device, std::string why, time_point now);

@@ -282,22 +282,29 @@ TEST(DeviceBook, JobsLimitTheDevicesUnderWay) {
 }
 
 // The stop: what is on the wire finishes its bundle and goes no further;
-// one between bundles ends at once; those waiting are never begun, and a
-// device gone before its turn is no device of the run.
+// one between bundles ends at once; those waiting are never begun and end
+// stopped, each an outcome of its own (one plugged in again to retry among
+// them), and a device gone before its turn is no device of the run.
 TEST(DeviceBook, AStopBeginsNothing) {
   bench b({.Jobs = 2});
-  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3", "usb-4=/d@K4"});
+  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3", "usb-4=/d@K4", "usb-5=/e@K5"});
   b.accepted(1);
-  b.show({"usb-2=/b@K2", "usb-3=/c@K3"});
-  EXPECT_EQ(b.book().onWire(), std::vector<int>{2});
-  EXPECT_EQ(b.stop(), lines{"failed usb-1 K1: stopped before the next bundle"});
-  EXPECT_EQ(b.accepted(2),
-            (lines{"restarting usb-2 K2", "failed usb-2 K2: stopped before the next bundle"}));
+  b.refused(2, "device: flash full");
+  b.show({"usb-3=/c@K3", "usb-4=/d@K4"});
+  b.show({"usb-2=/f@K2", "usb-3=/c@K3", "usb-4=/d@K4"});
+  EXPECT_EQ(b.book().onWire(), std::vector<int>{3});
+  EXPECT_EQ(b.stop(), (lines{"failed usb-1 K1: stopped before the next bundle", "stopped usb-2 K2",
+                             "stopped usb-4 K4"}));
+  EXPECT_EQ(b.accepted(3),
+            (lines{"restarting usb-3 K3", "failed usb-3 K3: stopped before the next bundle"}));
   EXPECT_EQ(b.after(60s), lines{});
   EXPECT_TRUE(b.book().settled());
   const runSummary s = b.book().summary();
   EXPECT_EQ(s.Failed.size(), 2u);
   EXPECT_EQ(s.Done.size(), 0u);
+  ASSERT_EQ(s.Stopped.size(), 2u);
+  EXPECT_EQ(s.Stopped[0].Slot, "usb-2");
+  EXPECT_EQ(s.Stopped[1].Slot, "usb-4");
 }
 
 // A failure names the bundle the device was on, or the one it still lacked.

@@ -47,6 +47,7 @@ std::string summaryJson(const runSummary& summary, std::chrono::system_clock::ti
   std::string line =
       format("{\"time\": \"%s\", \"event\": \"summary\", \"done\": %d, \"failed\": %d",
              rfc3339(time), summary.Done.size(), summary.Failed.size());
+  if (!summary.Stopped.empty()) line += format(", \"stopped\": %d", summary.Stopped.size());
   if (summary.Warnings.empty()) return line + "}\n";
   line += ", \"warnings\": [";
   for (size_t i = 0; i < summary.Warnings.size(); ++i) {

@@ -18,7 +18,8 @@ std::string rfc3339(std::chrono::system_clock::time_point time);
 std::string eventJson(const stationEvent& event);
 
 // The closing line: {"time", "event": "summary", "done": N, "failed": N},
-// with "warnings": [texts] after them where a file could not be written.
+// with "stopped": N after them where a stop left devices before their
+// update, and "warnings": [texts] where a file could not be written.
 std::string summaryJson(const runSummary& summary, std::chrono::system_clock::time_point time);
 
 }  // namespace kyp

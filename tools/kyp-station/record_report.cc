@@ -209,6 +209,10 @@ std::string testcase(const serviceEntry& e) {
     return text + ">\n    <failure message=\"" + why + "\">" + why + "</failure>\n  </testcase>\n";
   }
   if (e.Result == "skipped") return text + ">\n    <skipped/>\n  </testcase>\n";
+  // Never begun, so neither passed nor failed.
+  if (e.Result == "stopped") {
+    return text + ">\n    <skipped message=\"stopped before its update began\"/>\n  </testcase>\n";
+  }
   return text + "/>\n";
 }
 
@@ -265,7 +269,7 @@ std::string junitReport(const std::vector<serviceEntry>& entries) {
   std::string cases;
   for (const serviceEntry& e : entries) {
     failures += e.Result == "failed" ? 1 : 0;
-    skipped += e.Result == "skipped" ? 1 : 0;
+    skipped += e.Result == "skipped" || e.Result == "stopped" ? 1 : 0;
     cases += testcase(e);
   }
   return format(

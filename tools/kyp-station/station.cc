@@ -174,7 +174,7 @@ class station {
   // be written: the record's and the metrics', then the logs'.
   runSummary summarized() const {
     runSummary summary = book_.summary();
-    for (auto* list : {&summary.Done, &summary.Failed}) {
+    for (auto* list : {&summary.Done, &summary.Failed, &summary.Stopped}) {
       for (runSummary::entry& e : *list) e.Label = labels_.of(e.Slot);
     }
     summary.Warnings = trouble_.told();
@@ -193,8 +193,10 @@ class station {
       if (auto p = percent_.find(device); p != percent_.end()) e.Percent = p->second;
       percent_.erase(device);
     }
-    // A device skipped is told in a log of its own, as any other plug.
-    if (e.Event == eventKind::skipped) openLog(book_.device(device));
+    // A device skipped or stopped is told in a log of its own, as any other plug.
+    if (e.Event == eventKind::skipped || e.Event == eventKind::stopped) {
+      openLog(book_.device(device));
+    }
     const std::string outcome = outcomeLine(e);
     if (!outcome.empty()) endLog(device, outcome);
   }
