@@ -74,7 +74,9 @@ for line in open(sys.argv[1], encoding="utf-8"):
     elif e.get("event") == "stopping":
         print("\t".join(["event", "", "null", "stopping", "", "", str(e["devices"])]))
     else:
-        print("\t".join(["event", e["slot"], "null" if e["device"] is None else e["device"],
+        # An event about the station, not a slot, has neither "slot" nor "device".
+        device = e.get("device")
+        print("\t".join(["event", e.get("slot", ""), "null" if device is None else device,
                          e["event"], e.get("kind", ""), e.get("error", "").replace("\t", " "),
                          str(e.get("percent", -1))]))
 )";

@@ -31,6 +31,11 @@ TEST(EventJson, Lines) {
   skipped.Reason = "updated at 2025-12-15T16:00:00.000Z on usb-0:1.1";
   stationEvent warning = at(eventKind::warning);
   warning.Message = "KYP1 names two devices";
+  // About the station, not a slot: a tree's entry passed over, a file not written.
+  stationEvent stationWide = makeEvent(eventKind::warning);
+  stationWide.Time = warning.Time;
+  stationWide.Message =
+      "serial/by-path/x leads to /dev/null, which is no serial device: passed over";
   stationEvent stopping = at(eventKind::stopping);
   stopping.Devices = 2;
   stationEvent labelled = at(eventKind::found);
@@ -45,6 +50,9 @@ TEST(EventJson, Lines) {
        "\n"},
       {"warning", warning,
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "warning", "message": "KYP1 names two devices"})"
+       "\n"},
+      {"station-wide warning", stationWide,
+       R"({"time": "2025-12-15T16:11:27.123Z", "event": "warning", "message": "serial/by-path/x leads to /dev/null, which is no serial device: passed over"})"
        "\n"},
       {"stopped", at(eventKind::stopped),
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "stopped"})"
