@@ -950,5 +950,47 @@ TEST_F(Station, AStopEndsTheDevicesWaitingAsStopped) {
             std::string::npos);
 }
 
+// Entries of by-path that are no serial devices (a file, a folder, links to
+// /dev/null and to a folder) are passed over, each with one warning about the
+// station, not a slot, however often the slots are scanned; the device beside
+// them is updated and the run ends well.
+TEST_F(Station, EntriesThatAreNoDevicesArePassedOver) {
+  simulator& sim = plug("a", "KYP1", {"-come-back", "1500"});
+  const std::string byPath = work_ / "dev/serial/by-path";
+  writeFile(byPath + "/usb-file", "");
+  fs::create_directories(byPath + "/usb-folder");
+  fs::create_symlink("/dev/null", byPath + "/usb-null");
+  fs::create_symlink(work_ / "logs", byPath + "/usb-to-folder");
+
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 0);
+  std::vector<std::string> warnings;
+  static const std::regex kTime(R"(^\{"time": "[^"]*", )");
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("event": "warning")") != std::string::npos) {
+      warnings.push_back(std::regex_replace(line, kTime, "{"));
+    }
+  }
+  const auto warning = [](const std::string& text) {
+    return R"({"event": "warning", "message": "serial/by-path/)" + text + ": passed over\"}";
+  };
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                warning("usb-file is no serial device"),
+                warning("usb-folder is no serial device"),
+                warning("usb-null leads to /dev/null, which is no serial device"),
+                warning("usb-to-folder leads to " + fs::canonical(work_ / "logs").string() +
+                        ", which is no serial device"),
+            }));
+  // Its restart took its links away and back: the slots were scanned again and again.
+  EXPECT_GE(sim.events("start").size(), 2u);
+  expectEachBundleOnce(sim, db_, fw_);
+}
+
 }  // namespace
 }  // namespace kyp::testing

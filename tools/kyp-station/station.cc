@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <poll.h>
@@ -93,7 +94,9 @@ class station {
  private:
   // Where slots turn out to be nodes, the operator is told so before the first of them.
   void scan(steady::time_point now) {
-    deviceBook::actions actions = book_.scanned(scanSlots(opts_.Dev), now);
+    std::vector<std::string> passedOver;
+    deviceBook::actions actions = book_.scanned(scanSlots(opts_.Dev, &passedOver), now);
+    tellPassedOver(passedOver);
     if (book_.nodeSlots() && !toldNodeSlots_) {
       toldNodeSlots_ = true;
       stationEvent e = makeEvent(eventKind::warning);
@@ -103,6 +106,18 @@ class station {
       show(std::move(e));
     }
     apply(std::move(actions));
+  }
+
+  // Each entry that is no device is told once, for as long as it stays as it is.
+  void tellPassedOver(const std::vector<std::string>& lines) {
+    std::set<std::string> now(lines.begin(), lines.end());
+    for (const std::string& line : lines) {
+      if (passedOver_.count(line)) continue;
+      stationEvent e = makeEvent(eventKind::warning);
+      e.Message = line;
+      show(std::move(e));
+    }
+    passedOver_ = std::move(now);
   }
 
   bool over(steady::duration elapsed) const {
@@ -309,6 +324,7 @@ class station {
   const std::vector<loggedBundle> logged_;          // as every log's head names them
   const std::string host_ = hostName();
   std::vector<std::string> logTrouble_;  // the logs that could not be written
+  std::set<std::string> passedOver_;     // the last scan's entries that are no devices, as told
   bool stopping_ = false;
   bool toldNodeSlots_ = false;
 };
