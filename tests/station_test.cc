@@ -950,6 +950,33 @@ TEST_F(Station, AStopEndsTheDevicesWaitingAsStopped) {
             std::string::npos);
 }
 
+// An identity pointed at the node of another device while both send, where it
+// comes first among that node's names: the warning, and no second job on the
+// node; each device is updated, each bundle once.
+TEST_F(Station, AnIdentityMovedOntoABusyNodeStartsNoSecondJob) {
+  writeFile(work_ / "bundles/kyp-db-1.kydb", sampleBytes(64 * 1024, 'd'));
+  simulator& first = plug("a", "KYP1", {"-baud", "115200", "-come-back", "1500"});
+  simulator& second = plug("b", "KYP2", {"-baud", "115200", "-come-back", "1500"});
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json", "-once"});
+  ASSERT_TRUE(waitFor(
+      [&] { return !first.events("data-begin").empty() && !second.events("data-begin").empty(); }));
+  fs::create_symlink(second.port(), work_ / "moved");
+  fs::rename(work_ / "moved", work_ / "dev/serial/by-id/KYP1");
+  std::string out;
+  for (std::string line; !(line = run.readLine(60s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  parseEvents(out, done, failed);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(failed, 0);
+  EXPECT_NE(out.find("KYP1 names two devices, on a and on b"), std::string::npos) << out;
+  for (const char* slot : {"a", "b"}) {
+    SCOPED_TRACE(slot);
+    expectEachBundleOnce(*sims_[slot], slurp(work_ / "bundles/kyp-db-1.kydb"), fw_);
+  }
+}
+
 // Entries of by-path that are no serial devices (a file, a folder, links to
 // /dev/null and to a folder) are passed over, each with one warning about the
 // station, not a slot, however often the slots are scanned; the device beside

@@ -173,6 +173,12 @@ void deviceBook::arrive(const std::string& slot, time_point now, actions& out) {
     deviceRecord* d = byIdentity(*s.Identity);
     if (d && d->Slot != slot && stillHolds(*d)) distrust(*s.Identity, d->Slot, slot, out);
   }
+  // Whatever name it shows now, a node with a bundle on the wire is its
+  // device's: a second job there could only fail on the port it holds.
+  if (deviceRecord* d = onWireAt(s.Node)) {
+    s.Owner = d->Number;
+    return;
+  }
   anotherOnSlot(slot, s, now, out);
   if (awaitedElsewhere(slot, s)) return;
   if (trustedIdentity(s)) {
@@ -388,6 +394,14 @@ deviceRecord* deviceBook::holderOfNode(const std::string& slot, const std::strin
   for (deviceRecord& d : devices_) {
     if (d.Left || d.Slot == slot || d.Node != node) continue;
     if (stillHolds(d)) return &d;
+  }
+  return nullptr;
+}
+
+// The device whose bundle is on the wire to node.
+deviceRecord* deviceBook::onWireAt(const std::string& node) {
+  for (deviceRecord& d : devices_) {
+    if (d.State == deviceState::updating && d.Node == node) return &d;
   }
   return nullptr;
 }

@@ -120,6 +120,7 @@ class deviceBook {
   bool trustedIdentity(const slotSeen& s) const;
   deviceRecord* byIdentity(const std::string& id);
   deviceRecord* holderOfNode(const std::string& slot, const std::string& node);
+  deviceRecord* onWireAt(const std::string& node);
   bool stillHolds(const deviceRecord& d) const;
   void anotherOnSlot(const std::string& slot, const slotSeen& s, time_point now, actions& out);
   bool awaitedElsewhere(const std::string& slot, const slotSeen& s) const;

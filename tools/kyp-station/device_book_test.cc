@@ -307,6 +307,29 @@ TEST(DeviceBook, AStopBeginsNothing) {
   EXPECT_EQ(s.Stopped[1].Slot, "usb-4");
 }
 
+// An identity that moves onto the node of another device whose bundle is on
+// the wire (its name first there now) starts no second job on that node: the
+// warning, and that device goes on with its update; the first, no longer
+// told by its name, goes on by its slot.
+TEST(DeviceBook, AnIdentityMovedOntoABusyNodeStartsNothing) {
+  bench b;
+  b.show({"usb-1=/a@KYP1", "usb-2=/b@KYP2"});
+  EXPECT_EQ(b.show({"usb-1=/a", "usb-2=/b@KYP1"}),
+            lines{"warning usb-2 KYP1: KYP1 names two devices, on usb-1 and on usb-2: each is "
+                  "updated as a device of its own"});
+  EXPECT_EQ(b.book().onWire(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(b.accepted(2), lines{"restarting usb-2 KYP2"});
+  b.accepted(1);
+  b.show({});
+  b.show({"usb-1=/c", "usb-2=/d@KYP2"});
+  EXPECT_EQ(b.after(6s), (lines{"send 1 firmware /c", "send 2 firmware /d"}));
+  b.accepted(1);
+  b.accepted(2);
+  const runSummary s = b.book().summary();
+  EXPECT_EQ(s.Done.size(), 2u);
+  EXPECT_EQ(s.Failed.size(), 0u);
+}
+
 // A failure names the bundle the device was on, or the one it still lacked.
 TEST(DeviceBook, AFailureNamesTheBundleItStoppedAt) {
   bench b({.RestartWait = 5s});
