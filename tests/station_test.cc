@@ -1019,5 +1019,41 @@ TEST_F(Station, EntriesThatAreNoDevicesArePassedOver) {
   expectEachBundleOnce(sim, db_, fw_);
 }
 
+// A device without identity that restarts slower than -restart-wait fails,
+// comes back late and starts anew; failing so a second time, its slot is
+// held with the likely cause: what comes back late is sent nothing, and
+// shows gone when unplugged.
+TEST_F(SlowStation, ASlowRestartWithoutIdentityHoldsItsSlot) {
+  simulator& slow = plug("a", "", {"-come-back", "12000"});
+  childProcess run({builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json",
+                    "-restart-wait", "2"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "failed"}}));
+  ASSERT_TRUE(readUntil(run, out, {{"a", "failed"}}));
+  ASSERT_TRUE(waitFor([&] { return slow.events("start").size() >= 3; }, 30s));
+  // The scan that finds a device plugged in after it came back has seen it.
+  plug("z", "KYP9");
+  ASSERT_TRUE(readUntil(run, out, {{"z", "found"}}));
+  EXPECT_FALSE(slow.hasBundle(3));
+  sims_.erase("a");
+  ASSERT_TRUE(readUntil(run, out, {{"a", "gone"}}));
+  out = endOf(run, out);
+  EXPECT_EQ(run.stop(), 1);
+
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  std::vector<std::string> errors;
+  int found = 0;
+  for (const event& e : events) {
+    if (e.Slot != "a") continue;
+    if (e.Event == "found") ++found;
+    if (e.Event == "failed") errors.push_back(e.Error);
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "did not come back on its slot within 2 s",
+                        "devices on this slot take longer than -restart-wait (2 s) to come back"}));
+}
+
 }  // namespace
 }  // namespace kyp::testing

@@ -102,6 +102,12 @@ class deviceBook {
     time_point PresentSince;
     time_point GoneSince;  // the last time it went
     int Owner = 0;         // the device there; 0 while none is known
+    // Devices without identity in a row that did not come back on it from a
+    // restart; from the second on, the slot is held: none is started there
+    // again until one is plugged in after the one back late has gone.
+    int Unreturned = 0;
+    bool Held = false;
+    bool SeenHeld = false;  // held, and a device has shown on it since
   };
 
   void arrive(const std::string& slot, time_point now, actions& out);
@@ -111,6 +117,8 @@ class deviceBook {
   void depart(const std::string& slot, time_point now, actions& out);
   void drop(deviceRecord& d);
   void awaitReturn(deviceRecord& d, time_point now, actions& out);
+  void notBack(deviceRecord& d, time_point now, actions& out);
+  bool stillHeld(slotSeen& s, time_point now);
   std::optional<std::string> returnSlot(const deviceRecord& d, bool& ambiguous) const;
   void startWaiting(time_point now, actions& out);
   void fail(deviceRecord& d, std::string why, time_point now, actions& out);

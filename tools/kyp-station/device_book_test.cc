@@ -330,6 +330,42 @@ TEST(DeviceBook, AnIdentityMovedOntoABusyNodeStartsNothing) {
   EXPECT_EQ(s.Failed.size(), 0u);
 }
 
+// A device without identity that restarts slower than the wait fails, and
+// what comes back later on its slot starts anew; a second time in a row the
+// slot is held with the likely cause: the device back late gets nothing,
+// nor does one back within 10 s of going, and only one plugged in after
+// that starts anew. The next failure in a row holds the slot at once.
+TEST(DeviceBook, ASlowRestartWithoutIdentityHoldsItsSlot) {
+  bench b({.RestartWait = 2s});
+  b.show({"usb-1=/a"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{"failed usb-1: did not come back on its slot within 2 s"});
+  b.after(4s);
+  EXPECT_EQ(b.show({"usb-1=/b"}), (lines{"found usb-1", "send 1 database /b"}));
+  b.accepted(1);
+  b.show({});
+  const std::string verdict =
+      "failed usb-1: devices on this slot take longer than -restart-wait (2 s) to come back";
+  EXPECT_EQ(b.after(8s), lines{verdict});
+  b.after(4s);
+  EXPECT_EQ(b.show({"usb-1=/c"}), lines{});
+  EXPECT_EQ(b.after(30s), lines{});
+  EXPECT_EQ(b.show({}), lines{"gone usb-1"});
+  b.after(9s);
+  EXPECT_EQ(b.show({"usb-1=/d"}), lines{});
+  b.show({});
+  b.after(10s);
+  EXPECT_EQ(b.show({"usb-1=/e"}), (lines{"found usb-1", "send 1 database /e"}));
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{verdict});
+  const runSummary s = b.book().summary();
+  ASSERT_EQ(s.Failed.size(), 1u);
+  EXPECT_EQ(s.Failed[0].Error,
+            "devices on this slot take longer than -restart-wait (2 s) to come back");
+}
+
 // A failure names the bundle the device was on, or the one it still lacked.
 TEST(DeviceBook, AFailureNamesTheBundleItStoppedAt) {
   bench b({.RestartWait = 5s});
