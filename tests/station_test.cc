@@ -74,7 +74,9 @@ for line in open(sys.argv[1], encoding="utf-8"):
     elif e.get("event") == "stopping":
         print("\t".join(["event", "", "null", "stopping", "", "", str(e["devices"])]))
     else:
-        print("\t".join(["event", e["slot"], "null" if e["device"] is None else e["device"],
+        # An event about the station, not a slot, has neither "slot" nor "device".
+        device = e.get("device")
+        print("\t".join(["event", e.get("slot", ""), "null" if device is None else device,
                          e["event"], e.get("kind", ""), e.get("error", "").replace("\t", " "),
                          str(e.get("percent", -1))]))
 )";
@@ -898,6 +900,159 @@ TEST_F(Station, AFailedDeviceIsRetriedWhenPluggedInAgain) {
   parseEvents(out, done, failed);
   EXPECT_EQ(done, 2);
   EXPECT_EQ(failed, 0);
+}
+
+// A stop under -jobs 1 while the first device sends its firmware: the
+// devices waiting for their turn are never begun, and each ends stopped, in
+// the events, the summary (counted apart), the record, a log of its own and
+// the metrics, which count no update under way any more; the exit status
+// says that not every device was updated.
+TEST_F(Station, AStopEndsTheDevicesWaitingAsStopped) {
+  writeFile(work_ / "bundles/kyp-fw-1.bin", sampleBytes(64 * 1024, 'f'));
+  for (const char* slot : {"a", "b", "c"}) {
+    plug(slot, std::string("KYP") + slot, {"-baud", "115200"});
+  }
+  childProcess run({builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json",
+                    "-jobs", "1", "-log", work_ / "logs", "-record", work_ / "record.jsonl",
+                    "-metrics", work_ / "station.prom"});
+  ASSERT_TRUE(waitFor([&] { return sims_["a"]->events("data-begin").size() >= 2; }, 60s));
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  std::string out;
+  for (std::string line; !(line = run.readLine(30s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 1);
+
+  EXPECT_NE(out.find(R"("event": "summary", "done": 1, "failed": 0, "stopped": 2})"),
+            std::string::npos)
+      << out;
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  EXPECT_EQ(road(events, "a"), kFullRoad);
+  const std::string record = slurp(work_ / "record.jsonl");
+  std::map<std::string, std::string> logs;
+  for (const auto& e : fs::directory_iterator(work_ / "logs")) {
+    const std::string name = e.path().filename();
+    const size_t slot = name.find('-') + 1;
+    logs[name.substr(slot, name.rfind('-') - slot)] = slurp(e.path());
+  }
+  EXPECT_EQ(logs.size(), 3u);
+  for (const char* slot : {"b", "c"}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(road(events, slot), (std::vector<std::string>{"found", "stopped"}));
+    const size_t line = record.find(std::string(R"("slot": ")") + slot + "\"");
+    ASSERT_NE(line, std::string::npos) << record;
+    const std::string entry = record.substr(line, record.find('\n', line) - line);
+    EXPECT_NE(entry.find(R"("result": "stopped", "error": null)"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find(R"("sent": true)"), std::string::npos) << entry;
+    EXPECT_TRUE(logs[slot].ends_with(" stopped before its update began\n")) << logs[slot];
+    EXPECT_FALSE(sims_[slot]->hasBundle(1));
+  }
+  EXPECT_NE(slurp(work_ / "station.prom").find("\nkyp_station_devices_active 0\n"),
+            std::string::npos);
+}
+
+// An identity pointed at the node of another device while both send, where it
+// comes first among that node's names: the warning, and no second job on the
+// node; each device is updated, each bundle once.
+TEST_F(Station, AnIdentityMovedOntoABusyNodeStartsNoSecondJob) {
+  writeFile(work_ / "bundles/kyp-db-1.kydb", sampleBytes(64 * 1024, 'd'));
+  simulator& first = plug("a", "KYP1", {"-baud", "115200", "-come-back", "1500"});
+  simulator& second = plug("b", "KYP2", {"-baud", "115200", "-come-back", "1500"});
+  childProcess run(
+      {builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json", "-once"});
+  ASSERT_TRUE(waitFor(
+      [&] { return !first.events("data-begin").empty() && !second.events("data-begin").empty(); }));
+  fs::create_symlink(second.port(), work_ / "moved");
+  fs::rename(work_ / "moved", work_ / "dev/serial/by-id/KYP1");
+  std::string out;
+  for (std::string line; !(line = run.readLine(60s)).empty();) out += line + "\n";
+  EXPECT_EQ(run.stop(), 0);
+  int done = -1, failed = -1;
+  parseEvents(out, done, failed);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(failed, 0);
+  EXPECT_NE(out.find("KYP1 names two devices, on a and on b"), std::string::npos) << out;
+  for (const char* slot : {"a", "b"}) {
+    SCOPED_TRACE(slot);
+    expectEachBundleOnce(*sims_[slot], slurp(work_ / "bundles/kyp-db-1.kydb"), fw_);
+  }
+}
+
+// Entries of by-path that are no serial devices (a file, a folder, links to
+// /dev/null and to a folder) are passed over, each with one warning about the
+// station, not a slot, however often the slots are scanned; the device beside
+// them is updated and the run ends well.
+TEST_F(Station, EntriesThatAreNoDevicesArePassedOver) {
+  simulator& sim = plug("a", "KYP1", {"-come-back", "1500"});
+  const std::string byPath = work_ / "dev/serial/by-path";
+  writeFile(byPath + "/usb-file", "");
+  fs::create_directories(byPath + "/usb-folder");
+  fs::create_symlink("/dev/null", byPath + "/usb-null");
+  fs::create_symlink(work_ / "logs", byPath + "/usb-to-folder");
+
+  const processResult r = station({"-dir", work_ / "bundles", "-once", "-json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  int done = -1, failed = -1;
+  parseEvents(r.out, done, failed);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 0);
+  std::vector<std::string> warnings;
+  static const std::regex kTime(R"(^\{"time": "[^"]*", )");
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("event": "warning")") != std::string::npos) {
+      warnings.push_back(std::regex_replace(line, kTime, "{"));
+    }
+  }
+  const auto warning = [](const std::string& text) {
+    return R"({"event": "warning", "message": "serial/by-path/)" + text + ": passed over\"}";
+  };
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                warning("usb-file is no serial device"),
+                warning("usb-folder is no serial device"),
+                warning("usb-null leads to /dev/null, which is no serial device"),
+                warning("usb-to-folder leads to " + fs::canonical(work_ / "logs").string() +
+                        ", which is no serial device"),
+            }));
+  // Its restart took its links away and back: the slots were scanned again and again.
+  EXPECT_GE(sim.events("start").size(), 2u);
+  expectEachBundleOnce(sim, db_, fw_);
+}
+
+// A device without identity that restarts slower than -restart-wait fails,
+// comes back late and starts anew; failing so a second time, its slot is
+// held with the likely cause: what comes back late is sent nothing, and
+// shows gone when unplugged.
+TEST_F(SlowStation, ASlowRestartWithoutIdentityHoldsItsSlot) {
+  simulator& slow = plug("a", "", {"-come-back", "12000"});
+  childProcess run({builtProgram("kyp-station"), "-dev", dev(), "-dir", work_ / "bundles", "-json",
+                    "-restart-wait", "2"});
+  std::string out;
+  ASSERT_TRUE(readUntil(run, out, {{"a", "failed"}}));
+  ASSERT_TRUE(readUntil(run, out, {{"a", "failed"}}));
+  ASSERT_TRUE(waitFor([&] { return slow.events("start").size() >= 3; }, 30s));
+  // The scan that finds a device plugged in after it came back has seen it.
+  plug("z", "KYP9");
+  ASSERT_TRUE(readUntil(run, out, {{"z", "found"}}));
+  EXPECT_FALSE(slow.hasBundle(3));
+  sims_.erase("a");
+  ASSERT_TRUE(readUntil(run, out, {{"a", "gone"}}));
+  out = endOf(run, out);
+  EXPECT_EQ(run.stop(), 1);
+
+  int done = -1, failed = -1;
+  const std::vector<event> events = parseEvents(out, done, failed);
+  std::vector<std::string> errors;
+  int found = 0;
+  for (const event& e : events) {
+    if (e.Slot != "a") continue;
+    if (e.Event == "found") ++found;
+    if (e.Event == "failed") errors.push_back(e.Error);
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "did not come back on its slot within 2 s",
+                        "devices on this slot take longer than -restart-wait (2 s) to come back"}));
 }
 
 }  // namespace

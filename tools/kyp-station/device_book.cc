@@ -33,7 +33,8 @@ bookAction showOf(stationEvent e, int device) {
 }
 
 bool finished(deviceState s) {
-  return s == deviceState::done || s == deviceState::failed || s == deviceState::skipped;
+  return s == deviceState::done || s == deviceState::failed || s == deviceState::skipped ||
+         s == deviceState::stopped;
 }
 
 }  // namespace
@@ -97,6 +98,7 @@ deviceBook::actions deviceBook::sendEnded(int device, const error& err, time_poi
       // Since stays when the last bundle began: the restart that follows may
       // have been scanned before its end was heard.
       d.State = deviceState::done;
+      slots_[d.Slot].Unreturned = 0;
       d.UpdatedAt = wallNow;
       d.UpdatedOn = d.Slot;
       d.Why.clear();
@@ -117,7 +119,12 @@ deviceBook::actions deviceBook::stop(time_point now) {
   stopping_ = true;
   for (deviceRecord& d : devices_) {
     if (d.State == deviceState::restarting) fail(d, "stopped before the next bundle", now, out);
-    if (d.State == deviceState::waiting) drop(d);
+    // A device plugged in is one of the run, whether or not its turn came.
+    if (d.State == deviceState::waiting && !d.Left) {
+      d.State = deviceState::stopped;
+      d.Since = now;
+      show(d, makeEvent(eventKind::stopped), out);
+    }
   }
   return out;
 }
@@ -149,6 +156,7 @@ runSummary deviceBook::summary() const {
     const runSummary::entry e{d.Slot, d.Identity, d.State == deviceState::failed ? d.Why : ""};
     if (d.State == deviceState::done || d.State == deviceState::skipped) s.Done.push_back(e);
     if (d.State == deviceState::failed || inFlight(d.State)) s.Failed.push_back(e);
+    if (d.State == deviceState::stopped) s.Stopped.push_back(e);
   }
   return s;
 }
@@ -166,6 +174,12 @@ void deviceBook::arrive(const std::string& slot, time_point now, actions& out) {
     deviceRecord* d = byIdentity(*s.Identity);
     if (d && d->Slot != slot && stillHolds(*d)) distrust(*s.Identity, d->Slot, slot, out);
   }
+  // Whatever name it shows now, a node with a bundle on the wire is its
+  // device's: a second job there could only fail on the port it holds.
+  if (deviceRecord* d = onWireAt(s.Node)) {
+    s.Owner = d->Number;
+    return;
+  }
   anotherOnSlot(slot, s, now, out);
   if (awaitedElsewhere(slot, s)) return;
   if (trustedIdentity(s)) {
@@ -177,10 +191,11 @@ void deviceBook::arrive(const std::string& slot, time_point now, actions& out) {
     s.Owner = d->Number;
     return;
   } else if (deviceRecord* d = failedOnSlot(slot)) {
+    s.Owner = d->Number;
+    if (stillHeld(s, now)) return;
     // The same device or not, none of it can be counted on: it starts anew.
     d->Node = s.Node;
     d->Next = 0;
-    s.Owner = d->Number;
     waitAgain(*d, now, out);
     return;
   }
@@ -281,12 +296,39 @@ void deviceBook::awaitReturn(deviceRecord& d, time_point now, actions& out) {
     out.push_back(sendOf(d));
     return;
   }
-  if (now >= pauseEnd + rules_.RestartWait) {
-    fail(d,
-         format("did not come back on its slot within %d s",
-                duration_cast<seconds>(rules_.RestartWait).count()),
-         now, out);
+  if (now >= pauseEnd + rules_.RestartWait) notBack(d, now, out);
+}
+
+// The device did not come back in time. Without an identity, whatever comes
+// back on its slot later starts anew: a second time in a row, the slot
+// itself is the likely cause, and is held rather than sent the first
+// bundle again and again. (Where slots are nodes, what comes back is a new
+// device wherever it shows.)
+void deviceBook::notBack(deviceRecord& d, time_point now, actions& out) {
+  slotSeen& s = slots_[d.Slot];
+  const int inARow = d.Trusted || nodeSlots_ ? 0 : s.Unreturned + 1;
+  const int64_t wait = duration_cast<seconds>(rules_.RestartWait).count();
+  fail(d,
+       inARow >= 2
+           ? format("devices on this slot take longer than -restart-wait (%d s) to come back", wait)
+           : format("did not come back on its slot within %d s", wait),
+       now, out);
+  s.Unreturned = inARow;
+  s.Held = inARow >= 2;
+  s.SeenHeld = false;
+}
+
+// Whether the slot, held, holds the device that shows on it now: the first
+// to show is the one back late, and so is any that shows within the re-arm
+// time of its going; one plugged in after that lifts the hold.
+bool deviceBook::stillHeld(slotSeen& s, time_point now) {
+  if (!s.Held) return false;
+  if (s.SeenHeld && now - s.GoneSince >= rules_.RearmAfter) {
+    s.Held = false;
+    return false;
   }
+  s.SeenHeld = true;
+  return true;
 }
 
 // Where the device that restarts shows again: by its identity; without one
@@ -340,6 +382,7 @@ void deviceBook::startWaiting(time_point now, actions& out) {
 
 void deviceBook::fail(deviceRecord& d, std::string why, time_point now, actions& out) {
   const size_t at = std::min(d.Next + 1, rules_.Kinds.size()) - 1;
+  slots_[d.Slot].Unreturned = 0;
   d.State = deviceState::failed;
   d.Since = now;
   d.Why = std::move(why);
@@ -381,6 +424,14 @@ deviceRecord* deviceBook::holderOfNode(const std::string& slot, const std::strin
   for (deviceRecord& d : devices_) {
     if (d.Left || d.Slot == slot || d.Node != node) continue;
     if (stillHolds(d)) return &d;
+  }
+  return nullptr;
+}
+
+// The device whose bundle is on the wire to node.
+deviceRecord* deviceBook::onWireAt(const std::string& node) {
+  for (deviceRecord& d : devices_) {
+    if (d.State == deviceState::updating && d.Node == node) return &d;
   }
   return nullptr;
 }

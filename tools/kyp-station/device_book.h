@@ -15,8 +15,9 @@ namespace kyp {
 
 // Where a device stands. A device waits for a free job, is updating while a
 // bundle is on the wire, and is restarting between two bundles; done,
-// failed and skipped are its outcomes, each open to a later plug.
-enum class deviceState { waiting, updating, restarting, done, failed, skipped };
+// failed and skipped are its outcomes, each open to a later plug, and
+// stopped that of a device still waiting when the station stopped.
+enum class deviceState { waiting, updating, restarting, done, failed, skipped, stopped };
 
 // The rules the book keeps to.
 struct bookRules {
@@ -75,7 +76,8 @@ class deviceBook {
   // The end of the bundle sent to device: accepted, or err.
   actions sendEnded(int device, const error& err, time_point now,
                     std::chrono::system_clock::time_point wallNow);
-  // No device is started any more; those between bundles end now.
+  // No device is started any more; those between bundles end now, failed,
+  // and those waiting for their turn end stopped.
   actions stop(time_point now);
   // Device fails now for why, whatever it was doing.
   actions abort(int device, std::string why, time_point now);
@@ -100,6 +102,12 @@ class deviceBook {
     time_point PresentSince;
     time_point GoneSince;  // the last time it went
     int Owner = 0;         // the device there; 0 while none is known
+    // Devices without identity in a row that did not come back on it from a
+    // restart; from the second on, the slot is held: none is started there
+    // again until one is plugged in after the one back late has gone.
+    int Unreturned = 0;
+    bool Held = false;
+    bool SeenHeld = false;  // held, and a device has shown on it since
   };
 
   void arrive(const std::string& slot, time_point now, actions& out);
@@ -109,6 +117,8 @@ class deviceBook {
   void depart(const std::string& slot, time_point now, actions& out);
   void drop(deviceRecord& d);
   void awaitReturn(deviceRecord& d, time_point now, actions& out);
+  void notBack(deviceRecord& d, time_point now, actions& out);
+  bool stillHeld(slotSeen& s, time_point now);
   std::optional<std::string> returnSlot(const deviceRecord& d, bool& ambiguous) const;
   void startWaiting(time_point now, actions& out);
   void fail(deviceRecord& d, std::string why, time_point now, actions& out);
@@ -118,6 +128,7 @@ class deviceBook {
   bool trustedIdentity(const slotSeen& s) const;
   deviceRecord* byIdentity(const std::string& id);
   deviceRecord* holderOfNode(const std::string& slot, const std::string& node);
+  deviceRecord* onWireAt(const std::string& node);
   bool stillHolds(const deviceRecord& d) const;
   void anotherOnSlot(const std::string& slot, const slotSeen& s, time_point now, actions& out);
   bool awaitedElsewhere(const std::string& slot, const slotSeen& s) const;

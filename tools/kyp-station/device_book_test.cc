@@ -282,22 +282,88 @@ TEST(DeviceBook, JobsLimitTheDevicesUnderWay) {
 }
 
 // The stop: what is on the wire finishes its bundle and goes no further;
-// one between bundles ends at once; those waiting are never begun, and a
-// device gone before its turn is no device of the run.
+// one between bundles ends at once; those waiting are never begun and end
+// stopped, each an outcome of its own (one plugged in again to retry among
+// them), and a device gone before its turn is no device of the run.
 TEST(DeviceBook, AStopBeginsNothing) {
   bench b({.Jobs = 2});
-  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3", "usb-4=/d@K4"});
+  b.show({"usb-1=/a@K1", "usb-2=/b@K2", "usb-3=/c@K3", "usb-4=/d@K4", "usb-5=/e@K5"});
   b.accepted(1);
-  b.show({"usb-2=/b@K2", "usb-3=/c@K3"});
-  EXPECT_EQ(b.book().onWire(), std::vector<int>{2});
-  EXPECT_EQ(b.stop(), lines{"failed usb-1 K1: stopped before the next bundle"});
-  EXPECT_EQ(b.accepted(2),
-            (lines{"restarting usb-2 K2", "failed usb-2 K2: stopped before the next bundle"}));
+  b.refused(2, "device: flash full");
+  b.show({"usb-3=/c@K3", "usb-4=/d@K4"});
+  b.show({"usb-2=/f@K2", "usb-3=/c@K3", "usb-4=/d@K4"});
+  EXPECT_EQ(b.book().onWire(), std::vector<int>{3});
+  EXPECT_EQ(b.stop(), (lines{"failed usb-1 K1: stopped before the next bundle", "stopped usb-2 K2",
+                             "stopped usb-4 K4"}));
+  EXPECT_EQ(b.accepted(3),
+            (lines{"restarting usb-3 K3", "failed usb-3 K3: stopped before the next bundle"}));
   EXPECT_EQ(b.after(60s), lines{});
   EXPECT_TRUE(b.book().settled());
   const runSummary s = b.book().summary();
   EXPECT_EQ(s.Failed.size(), 2u);
   EXPECT_EQ(s.Done.size(), 0u);
+  ASSERT_EQ(s.Stopped.size(), 2u);
+  EXPECT_EQ(s.Stopped[0].Slot, "usb-2");
+  EXPECT_EQ(s.Stopped[1].Slot, "usb-4");
+}
+
+// An identity that moves onto the node of another device whose bundle is on
+// the wire (its name first there now) starts no second job on that node: the
+// warning, and that device goes on with its update; the first, no longer
+// told by its name, goes on by its slot.
+TEST(DeviceBook, AnIdentityMovedOntoABusyNodeStartsNothing) {
+  bench b;
+  b.show({"usb-1=/a@KYP1", "usb-2=/b@KYP2"});
+  EXPECT_EQ(b.show({"usb-1=/a", "usb-2=/b@KYP1"}),
+            lines{"warning usb-2 KYP1: KYP1 names two devices, on usb-1 and on usb-2: each is "
+                  "updated as a device of its own"});
+  EXPECT_EQ(b.book().onWire(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(b.accepted(2), lines{"restarting usb-2 KYP2"});
+  b.accepted(1);
+  b.show({});
+  b.show({"usb-1=/c", "usb-2=/d@KYP2"});
+  EXPECT_EQ(b.after(6s), (lines{"send 1 firmware /c", "send 2 firmware /d"}));
+  b.accepted(1);
+  b.accepted(2);
+  const runSummary s = b.book().summary();
+  EXPECT_EQ(s.Done.size(), 2u);
+  EXPECT_EQ(s.Failed.size(), 0u);
+}
+
+// A device without identity that restarts slower than the wait fails, and
+// what comes back later on its slot starts anew; a second time in a row the
+// slot is held with the likely cause: the device back late gets nothing,
+// nor does one back within 10 s of going, and only one plugged in after
+// that starts anew. The next failure in a row holds the slot at once.
+TEST(DeviceBook, ASlowRestartWithoutIdentityHoldsItsSlot) {
+  bench b({.RestartWait = 2s});
+  b.show({"usb-1=/a"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{"failed usb-1: did not come back on its slot within 2 s"});
+  b.after(4s);
+  EXPECT_EQ(b.show({"usb-1=/b"}), (lines{"found usb-1", "send 1 database /b"}));
+  b.accepted(1);
+  b.show({});
+  const std::string verdict =
+      "failed usb-1: devices on this slot take longer than -restart-wait (2 s) to come back";
+  EXPECT_EQ(b.after(8s), lines{verdict});
+  b.after(4s);
+  EXPECT_EQ(b.show({"usb-1=/c"}), lines{});
+  EXPECT_EQ(b.after(30s), lines{});
+  EXPECT_EQ(b.show({}), lines{"gone usb-1"});
+  b.after(9s);
+  EXPECT_EQ(b.show({"usb-1=/d"}), lines{});
+  b.show({});
+  b.after(10s);
+  EXPECT_EQ(b.show({"usb-1=/e"}), (lines{"found usb-1", "send 1 database /e"}));
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{verdict});
+  const runSummary s = b.book().summary();
+  ASSERT_EQ(s.Failed.size(), 1u);
+  EXPECT_EQ(s.Failed[0].Error,
+            "devices on this slot take longer than -restart-wait (2 s) to come back");
 }
 
 // A failure names the bundle the device was on, or the one it still lacked.

@@ -98,6 +98,8 @@ std::string outcomeLine(const stationEvent& event) {
       return format("failed: %s", controlEscaped(event.Error));
     case eventKind::skipped:
       return format("skipped: %s", controlEscaped(event.Reason));
+    case eventKind::stopped:
+      return kStoppedText;
     default:
       return "";
   }

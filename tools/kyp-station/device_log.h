@@ -54,7 +54,8 @@ std::vector<std::string> headLines(const logHead& head);
 
 // The last line of a log for an outcome event: "done", "failed: <error>",
 // "aborted during <kind> at <n>%" for a device cut off by the second stop
-// signal, "skipped: <reason>"; "" for any other event.
+// signal, "skipped: <reason>", "stopped before its update began"; "" for
+// any other event.
 std::string outcomeLine(const stationEvent& event);
 
 // The log of one device update (-log): its head, then what became of each

@@ -25,12 +25,15 @@ std::string eventJson(const stationEvent& event) {
     return format("{\"time\": \"%s\", \"event\": \"stopping\", \"devices\": %d}\n",
                   rfc3339(event.Time), event.Devices);
   }
-  // A slot without a label has no "label": the lines are then as they were before labels.
-  const std::string label = event.Label ? format(", \"label\": %s", jsonQuoted(*event.Label)) : "";
-  std::string line =
-      format("{\"time\": \"%s\", \"slot\": %s%s, \"device\": %s, \"event\": \"%s\"",
-             rfc3339(event.Time), jsonQuoted(event.Slot), label,
-             event.Device ? jsonQuoted(*event.Device) : "null", eventName(event.Event));
+  std::string line = format("{\"time\": \"%s\"", rfc3339(event.Time));
+  if (!event.Slot.empty()) {
+    // A slot without a label has no "label": the lines are then as they were before labels.
+    const std::string label =
+        event.Label ? format(", \"label\": %s", jsonQuoted(*event.Label)) : "";
+    line += format(", \"slot\": %s%s, \"device\": %s", jsonQuoted(event.Slot), label,
+                   event.Device ? jsonQuoted(*event.Device) : "null");
+  }
+  line += format(", \"event\": \"%s\"", eventName(event.Event));
   if (!event.Kind.empty()) line += format(", \"kind\": %s", jsonQuoted(event.Kind));
   if (event.Event == eventKind::progress) line += format(", \"percent\": %d", event.Percent);
   if (event.Event == eventKind::failed) line += format(", \"error\": %s", jsonQuoted(event.Error));
@@ -47,6 +50,7 @@ std::string summaryJson(const runSummary& summary, std::chrono::system_clock::ti
   std::string line =
       format("{\"time\": \"%s\", \"event\": \"summary\", \"done\": %d, \"failed\": %d",
              rfc3339(time), summary.Done.size(), summary.Failed.size());
+  if (!summary.Stopped.empty()) line += format(", \"stopped\": %d", summary.Stopped.size());
   if (summary.Warnings.empty()) return line + "}\n";
   line += ", \"warnings\": [";
   for (size_t i = 0; i < summary.Warnings.size(); ++i) {

@@ -84,7 +84,7 @@ TEST(FleetMetrics, ReplacesOnlyARegularFile) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     writeTrouble trouble;
-    recordKeeper keeper({"", path}, bundles, {}, labels, trouble);
+    recordKeeper keeper({"", path}, bundles, labels, trouble);
     EXPECT_EQ(keeper.start().size(), 1u);
     EXPECT_EQ(trouble.told(), std::vector<std::string>{"metrics: " + path +
                                                        " is a character device, not a regular "

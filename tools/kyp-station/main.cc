@@ -132,5 +132,5 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<kyp::stationView> view = chooseView(opts);
   const kyp::runSummary summary = kyp::runStation(opts, bundles, *view, stops, {}, records);
-  return summary.Failed.empty() && summary.Warnings.empty() ? 0 : 1;
+  return summary.Failed.empty() && summary.Stopped.empty() && summary.Warnings.empty() ? 0 : 1;
 }

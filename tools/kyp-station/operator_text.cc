@@ -29,6 +29,12 @@ std::string operatorText(const stationEvent& e) {
   if (error.starts_with("did not come back")) {
     return format("%s: plug it in again to finish its update", error);
   }
+  if (error.starts_with("devices on this slot take longer than -restart-wait")) {
+    return format(
+        "%s: run the station with a longer -restart-wait; this slot waits until the "
+        "device is unplugged and plugged in again",
+        error);
+  }
   if (error.starts_with("device: ")) {
     return format("refused the %s: %s", e.Kind, error.substr(8));
   }

@@ -25,6 +25,10 @@ TEST(OperatorText, SaysWhatToDo) {
       {"not answering in time", 10, "not answering in time: plug it in again to retry"},
       {"did not come back on its slot within 30 s", -1,
        "did not come back on its slot within 30 s: plug it in again to finish its update"},
+      {"devices on this slot take longer than -restart-wait (2 s) to come back", -1,
+       "devices on this slot take longer than -restart-wait (2 s) to come back: run the station "
+       "with a longer -restart-wait; this slot waits until the device is unplugged and plugged "
+       "in again"},
       {"another device (KYP9) came back on the slot", -1,
        "another device (KYP9) came back on the slot"},
       {"aborted during firmware at 40%", 40, "aborted during firmware at 40%"},

@@ -27,6 +27,8 @@ std::string whatHappened(const stationEvent& e) {
       return "gone";
     case eventKind::skipped:
       return format("skipped: %s", controlEscaped(e.Reason));
+    case eventKind::stopped:
+      return kStoppedText;
     case eventKind::warning:
       return format("warning: %s", controlEscaped(e.Message));
     case eventKind::stopping:
@@ -65,13 +67,18 @@ std::string stoppingLine(int devices) {
 }
 
 std::string summaryText(const runSummary& s) {
-  std::string text = format("%d updated, %d failed\n", s.Done.size(), s.Failed.size());
+  std::string text = format("%d updated, %d failed", s.Done.size(), s.Failed.size());
+  // Only a stop leaves devices stopped: the line of any other run is as it always was.
+  if (!s.Stopped.empty()) text += format(", %d stopped", s.Stopped.size());
+  text += "\n";
   for (const runSummary::entry& d : s.Done)
     text += format("  updated: %s\n", deviceLabel(shownSlot(d), d.Device));
   for (const runSummary::entry& f : s.Failed) {
     text +=
         format("  failed: %s: %s\n", deviceLabel(shownSlot(f), f.Device), controlEscaped(f.Error));
   }
+  for (const runSummary::entry& st : s.Stopped)
+    text += format("  stopped: %s\n", deviceLabel(shownSlot(st), st.Device));
   for (const std::string& w : s.Warnings) text += format("  warning: %s\n", controlEscaped(w));
   return text;
 }

@@ -25,6 +25,8 @@ const char* resultOf(eventKind kind) {
       return "done";
     case eventKind::failed:
       return "failed";
+    case eventKind::stopped:
+      return "stopped";
     default:
       return "skipped";
   }
@@ -76,6 +78,7 @@ std::vector<stationEvent> recordKeeper::heard(const deviceRecord& d, const stati
     case eventKind::done:
     case eventKind::failed:
     case eventKind::skipped:
+    case eventKind::stopped:
       ended(d, e, warnings);
       break;
     default:

@@ -38,7 +38,8 @@ class recordKeeper {
   std::vector<stationEvent> start();
 
   // An event about device d, its time set: "found" begins an update,
-  // "accepted" counts a bundle, "done", "failed" and "skipped" end one.
+  // "accepted" counts a bundle, "done", "failed", "skipped" and "stopped"
+  // end one (a stopped one is counted in none of the results).
   // Gives the warnings to show where a file could not be written.
   std::vector<stationEvent> heard(const deviceRecord& d, const stationEvent& e);
 

@@ -215,6 +215,10 @@ std::string testcase(const serviceEntry& e) {
     return text + ">\n    <failure message=\"" + why + "\">" + why + "</failure>\n  </testcase>\n";
   }
   if (e.Result == "skipped") return text + ">\n    <skipped/>\n  </testcase>\n";
+  // Never begun, so neither passed nor failed.
+  if (e.Result == "stopped") {
+    return text + ">\n    <skipped message=\"stopped before its update began\"/>\n  </testcase>\n";
+  }
   return text + "/>\n";
 }
 
@@ -232,7 +236,7 @@ struct junitCounts {
   void add(const serviceEntry& e) {
     ++Tests;
     Failures += e.Result == "failed" ? 1 : 0;
-    Skipped += e.Result == "skipped" ? 1 : 0;
+    Skipped += e.Result == "skipped" || e.Result == "stopped" ? 1 : 0;
   }
 };
 

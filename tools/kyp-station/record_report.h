@@ -29,7 +29,8 @@ std::string csvRow(const serviceEntry& entry);
 
 // The report as JUnit XML: one testsuite, one testcase per device update,
 // with a failure element holding the error where it failed and a skipped
-// element where it was skipped. Every text is escaped as for a terminal,
+// element where it was skipped, or stopped before its update began (with
+// that as its message). Every text is escaped as for a terminal,
 // then for XML, so that no character that XML 1.0 forbids reaches it.
 std::string junitReport(const std::vector<serviceEntry>& entries);
 

@@ -167,6 +167,22 @@ TEST(RecordReport, JUnit) {
       "</testsuite>\n");
 }
 
+// A device that a stop left before its update neither passed nor failed:
+// JUnit skips it, saying why.
+TEST(RecordReport, AStoppedDeviceIsNoPass) {
+  serviceEntry stopped = failedEntry();
+  stopped.Result = "stopped";
+  stopped.Error.reset();
+  EXPECT_EQ(junitReport({stopped}),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"kyp-station\" tests=\"1\" failures=\"0\" errors=\"0\" "
+            "skipped=\"1\">\n"
+            "  <testcase classname=\"kyp-station.bench3\" name=\"A2 KYP1 "
+            "2025-12-15T16:11:27.123Z\">\n"
+            "    <skipped message=\"stopped before its update began\"/>\n  </testcase>\n"
+            "</testsuite>\n");
+}
+
 // Lines appended one at a time each end up whole, after what the file held,
 // in a file of mode 0644 less the umask.
 TEST(ServiceRecord, AppendsWholeLines) {

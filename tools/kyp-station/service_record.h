@@ -31,7 +31,7 @@ struct serviceEntry {
   std::string Node;
   std::string Started;  // RFC 3339, UTC
   std::string Ended;
-  std::string Result;                // "done", "failed" or "skipped"
+  std::string Result;                // "done", "failed", "skipped" or "stopped"
   std::optional<std::string> Error;  // failed: the reason; else none
   std::vector<recordedBundle> Bundles;
 };

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include "base/format.h"
 #include "base/paths.h"
 
 namespace kyp {
@@ -17,7 +20,10 @@ namespace {
 
 struct entry {
   std::string Name;
-  std::string Node;  // the node it finally leads to; "" where it leads nowhere
+  std::string Node;  // the serial node it finally leads to; "" where it leads to none
+  // Where it leads to something that is no serial node: the path it
+  // resolves to, or "" where the entry is itself no link.
+  std::optional<std::string> Other;
 };
 
 struct dirCloser {
@@ -25,14 +31,31 @@ struct dirCloser {
 };
 using dirHandle = std::unique_ptr<DIR, dirCloser>;
 
-// The node that an entry of dir (at path) finally leads to; "" where it leads nowhere.
-std::string resolved(DIR* dir, const std::string& path, const std::string& name) {
+// Majors of the character devices that can be a KYP: the terminal sides of
+// pseudo-terminals (136 to 143, the simulator's), ttyACM and ttyUSB. Memory
+// devices such as /dev/null, the console and the virtual terminals are none.
+bool serialNode(const struct stat& node) {
+  if (!S_ISCHR(node.st_mode)) return false;
+  const unsigned int family = major(node.st_rdev);
+  return (family >= 136 && family <= 143) || family == 166 || family == 188;
+}
+
+// Where the entry name of dir (at path) finally leads, into e.
+void resolve(DIR* dir, const std::string& path, entry& e) {
   // A tree may hold thousands of dangling links: one stat by the name alone
   // rules each of them out, where realpath reads every element of the path.
   struct stat node {};
-  if (::fstatat(::dirfd(dir), name.c_str(), &node, 0) != 0) return "";
+  if (::fstatat(::dirfd(dir), e.Name.c_str(), &node, 0) != 0) return;
   char buffer[PATH_MAX];
-  return ::realpath(joinPath(path, name).c_str(), buffer) ? buffer : "";
+  const char* real = ::realpath(joinPath(path, e.Name).c_str(), buffer);
+  if (serialNode(node)) {
+    if (real) e.Node = real;
+    return;
+  }
+  struct stat self {};
+  const bool link = ::fstatat(::dirfd(dir), e.Name.c_str(), &self, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(self.st_mode);
+  e.Other = link && real ? real : "";
 }
 
 bool anyName(const std::string&) {
@@ -47,11 +70,11 @@ std::vector<entry> entries(const std::string& path, bool (*keep)(const std::stri
   if (!dir) return found;
   while (const dirent* e = ::readdir(dir.get())) {
     std::string name = e->d_name;
-    if (name != "." && name != ".." && keep(name)) found.push_back({std::move(name), ""});
+    if (name != "." && name != ".." && keep(name)) found.push_back({std::move(name), "", {}});
   }
   std::sort(found.begin(), found.end(),
             [](const entry& a, const entry& b) { return a.Name < b.Name; });
-  for (entry& e : found) e.Node = resolved(dir.get(), path, e.Name);
+  for (entry& e : found) resolve(dir.get(), path, e);
   return found;
 }
 
@@ -83,10 +106,21 @@ std::vector<slotDevice> slotsOf(std::vector<entry> listed, bool byNode) {
   return found;
 }
 
+std::string passedOverLine(const entry& e) {
+  if (e.Other->empty()) return format("serial/by-path/%s is no serial device: passed over", e.Name);
+  return format("serial/by-path/%s leads to %s, which is no serial device: passed over", e.Name,
+                *e.Other);
+}
+
 }  // namespace
 
-std::vector<slotDevice> scanSlots(const std::string& dev) {
+std::vector<slotDevice> scanSlots(const std::string& dev, std::vector<std::string>* passedOver) {
   std::vector<entry> links = entries(joinPath(dev, "serial/by-path"), anyName);
+  if (passedOver) {
+    for (const entry& e : links) {
+      if (e.Other) passedOver->push_back(passedOverLine(e));
+    }
+  }
   std::vector<slotDevice> found = links.empty() ? slotsOf(entries(dev, isUsbSerialName), true)
                                                 : slotsOf(std::move(links), false);
   const std::map<std::string, std::string> ids = identities(dev);

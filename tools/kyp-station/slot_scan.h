@@ -18,11 +18,22 @@ struct slotDevice {
   bool ByNode = false;
 };
 
-// The devices present under dev: each link of dev/serial/by-path whose node
-// exists is a slot; where that directory has none, each ttyACM and ttyUSB
-// node of dev itself (the nodes that port detection chooses from) is one. In
-// byte order of the slots' names. A directory that is missing or can't be
-// read has nothing in it.
-std::vector<slotDevice> scanSlots(const std::string& dev);
+// The devices present under dev: each entry of dev/serial/by-path that
+// leads to a serial node is a slot; where that directory has no entry at
+// all, each ttyACM and ttyUSB node of dev itself (the nodes that port
+// detection chooses from) is one. A serial node is a character device of a
+// USB serial family (ttyACM, ttyUSB) or the terminal side of a
+// pseudo-terminal, told by its major number, so that a link to /dev/null, a
+// file or a folder is never taken for a device; by-id links count only
+// where they lead to one too. In byte order of the slots' names. A
+// directory that is missing or can't be read has nothing in it.
+//
+// Where passedOver is given, it gets a line for each entry of by-path that
+// leads to something other than a serial node, such as "serial/by-path/x
+// leads to /dev/null, which is no serial device: passed over". A link
+// that leads nowhere is passed over without a word: it is what an unplug
+// leaves behind until the links catch up.
+std::vector<slotDevice> scanSlots(const std::string& dev,
+                                  std::vector<std::string>* passedOver = nullptr);
 
 }  // namespace kyp

@@ -1,9 +1,17 @@
 #include "slot_scan.h"
 
 #include <filesystem>
+#include <map>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.h"
+#include "serial/testing/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace kyp {
@@ -11,11 +19,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string describe(const std::vector<slotDevice>& found) {
+// A tree's nodes/ttyACM0 and nodes/ttyACM1: links to the terminal sides of
+// two pseudo-terminals, the serial nodes that the scan resolves them to.
+class nodes {
+ public:
+  explicit nodes(const testing::tempDir& dir) {
+    fs::create_directories(dir / "nodes");
+    fs::create_symlink(acm0_.path(), dir / "nodes/ttyACM0");
+    fs::create_symlink(acm1_.path(), dir / "nodes/ttyACM1");
+  }
+  // The node's name in the tree, for the terminal side it resolves to.
+  std::string nameOf(const std::string& resolved) const {
+    if (resolved == fs::canonical(acm0_.path())) return "ttyACM0";
+    if (resolved == fs::canonical(acm1_.path())) return "ttyACM1";
+    return resolved;
+  }
+
+ private:
+  testing::ptyPair acm0_, acm1_;
+};
+
+std::string describe(const std::vector<slotDevice>& found, const nodes& n) {
   std::string text;
   for (const slotDevice& d : found) {
-    text +=
-        d.Slot + ">" + fs::path(d.Node).filename().string() + ":" + d.Identity.value_or("-") + " ";
+    text += d.Slot + ">" + n.nameOf(d.Node) + ":" + d.Identity.value_or("-") + " ";
   }
   return text;
 }
@@ -56,18 +83,77 @@ TEST(SlotScan, SlotsAndIdentities) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::tempDir dir;
-    fs::create_directories(dir / "nodes");
-    for (const char* node : {"ttyACM0", "ttyACM1"}) {
-      testing::writeFile(dir / ("nodes/" + std::string(node)), "");
-    }
+    const nodes n(dir);
     for (const auto& [link, target] : c.links) {
       fs::create_directories(fs::path(dir / link).parent_path());
       const std::string to =
           target.starts_with("NODES/") ? dir / ("nodes/" + target.substr(6)) : target;
       fs::create_symlink(to, dir / link);
     }
-    EXPECT_EQ(describe(scanSlots(dir.path())), c.want);
+    EXPECT_EQ(describe(scanSlots(dir.path()), n), c.want);
   }
+}
+
+// Only what leads to a serial node is a slot or an identity: each other
+// entry of by-path is passed over with a line that says what it is, a link
+// that leads nowhere without one. A memory device such as /dev/null is a
+// character device, and no serial node either.
+TEST(SlotScan, EntriesThatAreNoSerialDevicesArePassedOver) {
+  testing::tempDir dir;
+  const nodes n(dir);
+  const fs::path byPath = dir / "serial/by-path";
+  fs::create_directories(byPath / "usb-folder");
+  fs::create_directories(dir / "serial/by-id");
+  fs::create_directories(dir / "elsewhere");
+  testing::writeFile(byPath / "usb-file", "");
+  testing::writeFile(dir / "elsewhere/file", "");
+  ASSERT_EQ(::mkfifo((byPath / "usb-fifo").c_str(), 0600), 0);
+  const unique_fd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "elsewhere/socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::pair<const char*, std::string> links[] = {
+      {"usb-1", dir / "nodes/ttyACM0"},
+      {"usb-null", "/dev/null"},
+      {"usb-zero", "/dev/zero"},
+      {"usb-full", "/dev/full"},
+      {"usb-to-folder", dir / "elsewhere"},
+      {"usb-to-file", dir / "elsewhere/file"},
+      {"usb-to-socket", socketPath},
+      {"usb-dangling", dir / "elsewhere/gone"},
+  };
+  for (const auto& [name, target] : links) fs::create_symlink(target, byPath / name);
+  fs::create_symlink("/dev/null", dir / "serial/by-id/KYP-0");
+  fs::create_symlink(dir / "nodes/ttyACM0", dir / "serial/by-id/KYP-1");
+
+  std::vector<std::string> passedOver;
+  EXPECT_EQ(describe(scanSlots(dir.path(), &passedOver), n), "usb-1>ttyACM0:KYP-1 ");
+  const std::string real = fs::canonical(dir.path());
+  EXPECT_EQ(
+      passedOver,
+      (std::vector<std::string>{
+          "serial/by-path/usb-fifo is no serial device: passed over",
+          "serial/by-path/usb-file is no serial device: passed over",
+          "serial/by-path/usb-folder is no serial device: passed over",
+          "serial/by-path/usb-full leads to /dev/full, which is no serial device: passed over",
+          "serial/by-path/usb-null leads to /dev/null, which is no serial device: passed over",
+          "serial/by-path/usb-to-file leads to " + real +
+              "/elsewhere/file, which is no serial device: passed over",
+          "serial/by-path/usb-to-folder leads to " + real +
+              "/elsewhere, which is no serial device: passed over",
+          "serial/by-path/usb-to-socket leads to " + real +
+              "/elsewhere/socket, which is no serial device: passed over",
+          "serial/by-path/usb-zero leads to /dev/zero, which is no serial device: passed over",
+      }));
+
+  // Without by-path, a file named as a USB serial node is none either.
+  testing::tempDir bare;
+  testing::writeFile(bare / "ttyACM0", "");
+  fs::create_symlink("/dev/null", bare / "ttyUSB0");
+  EXPECT_TRUE(scanSlots(bare.path()).empty());
 }
 
 TEST(SlotScan, AMissingDirectoryHasNothing) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <poll.h>
@@ -90,7 +91,9 @@ class station {
  private:
   // Where slots turn out to be nodes, the operator is told so before the first of them.
   void scan(steady::time_point now) {
-    deviceBook::actions actions = book_.scanned(scanSlots(opts_.Dev), now);
+    std::vector<std::string> passedOver;
+    deviceBook::actions actions = book_.scanned(scanSlots(opts_.Dev, &passedOver), now);
+    tellPassedOver(passedOver);
     if (book_.nodeSlots() && !toldNodeSlots_) {
       toldNodeSlots_ = true;
       stationEvent e = makeEvent(eventKind::warning);
@@ -100,6 +103,18 @@ class station {
       show(std::move(e));
     }
     apply(std::move(actions));
+  }
+
+  // Each entry that is no device is told once, for as long as it stays as it is.
+  void tellPassedOver(const std::vector<std::string>& lines) {
+    std::set<std::string> now(lines.begin(), lines.end());
+    for (const std::string& line : lines) {
+      if (passedOver_.count(line)) continue;
+      stationEvent e = makeEvent(eventKind::warning);
+      e.Message = line;
+      show(std::move(e));
+    }
+    passedOver_ = std::move(now);
   }
 
   bool over(steady::duration elapsed) const {
@@ -171,7 +186,7 @@ class station {
   // be written: the record's and the metrics', then the logs'.
   runSummary summarized() const {
     runSummary summary = book_.summary();
-    for (auto* list : {&summary.Done, &summary.Failed}) {
+    for (auto* list : {&summary.Done, &summary.Failed, &summary.Stopped}) {
       for (runSummary::entry& e : *list) e.Label = labels_.of(e.Slot);
     }
     summary.Warnings = trouble_.told();
@@ -190,8 +205,10 @@ class station {
       if (auto p = percent_.find(device); p != percent_.end()) e.Percent = p->second;
       percent_.erase(device);
     }
-    // A device skipped is told in a log of its own, as any other plug.
-    if (e.Event == eventKind::skipped) openLog(book_.device(device));
+    // A device skipped or stopped is told in a log of its own, as any other plug.
+    if (e.Event == eventKind::skipped || e.Event == eventKind::stopped) {
+      openLog(book_.device(device));
+    }
     const std::string outcome = outcomeLine(e);
     if (!outcome.empty()) endLog(device, outcome);
   }
@@ -304,6 +321,7 @@ class station {
   const std::vector<loggedBundle> logged_;          // as every log's head names them
   const std::string host_ = hostName();
   std::vector<std::string> logTrouble_;  // the logs that could not be written
+  std::set<std::string> passedOver_;     // the last scan's entries that are no devices, as told
   bool stopping_ = false;
   bool toldNodeSlots_ = false;
 };

@@ -24,6 +24,8 @@ const char* eventName(eventKind kind) {
       return "gone";
     case eventKind::skipped:
       return "skipped";
+    case eventKind::stopped:
+      return "stopped";
     case eventKind::warning:
       return "warning";
     case eventKind::stopping:

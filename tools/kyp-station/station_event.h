@@ -19,6 +19,7 @@ enum class eventKind {
   failed,
   gone,
   skipped,   // an updated device plugged in again, left as it is
+  stopped,   // the station stopped before the device's update began
   warning,   // something the operator should know, about no one device's update
   stopping,  // the first stop signal: the bundles on the wire finish, nothing more begins
 };
@@ -42,12 +43,15 @@ struct stationEvent {
 
 const char* eventName(eventKind kind);
 
+// What the plain lines, the table and its log say of a device stopped.
+inline constexpr const char* kStoppedText = "stopped before its update began";
+
 // An event of that kind about a bundle of kind bundle ("" for none), the rest empty.
 stationEvent makeEvent(eventKind event, std::string bundle = "");
 
 // How a station run ended, each device once by its last outcome: updated
-// (skipped counts so: it was updated before), or failed; and what could
-// not be written on the way.
+// (skipped counts so: it was updated before), failed, or stopped before its
+// update began; and what could not be written on the way.
 struct runSummary {
   struct entry {
     std::string Slot;
@@ -57,6 +61,7 @@ struct runSummary {
   };
   std::vector<entry> Done;
   std::vector<entry> Failed;
+  std::vector<entry> Stopped;
   std::vector<std::string> Warnings;  // files that could not be written, one line each
 };
 

@@ -31,6 +31,11 @@ TEST(EventJson, Lines) {
   skipped.Reason = "updated at 2025-12-15T16:00:00.000Z on usb-0:1.1";
   stationEvent warning = at(eventKind::warning);
   warning.Message = "KYP1 names two devices";
+  // About the station, not a slot: a tree's entry passed over, a file not written.
+  stationEvent stationWide = makeEvent(eventKind::warning);
+  stationWide.Time = warning.Time;
+  stationWide.Message =
+      "serial/by-path/x leads to /dev/null, which is no serial device: passed over";
   stationEvent stopping = at(eventKind::stopping);
   stopping.Devices = 2;
   stationEvent labelled = at(eventKind::found);
@@ -45,6 +50,12 @@ TEST(EventJson, Lines) {
        "\n"},
       {"warning", warning,
        R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "warning", "message": "KYP1 names two devices"})"
+       "\n"},
+      {"station-wide warning", stationWide,
+       R"({"time": "2025-12-15T16:11:27.123Z", "event": "warning", "message": "serial/by-path/x leads to /dev/null, which is no serial device: passed over"})"
+       "\n"},
+      {"stopped", at(eventKind::stopped),
+       R"({"time": "2025-12-15T16:11:27.123Z", "slot": "usb-0:1.2", "device": "KYP1", "event": "stopped"})"
        "\n"},
       {"stopping", stopping,
        R"({"time": "2025-12-15T16:11:27.123Z", "event": "stopping", "devices": 2})"
@@ -77,6 +88,25 @@ TEST(EventJson, Summary) {
             "\n");
   EXPECT_EQ(summaryText(s),
             "1 updated, 1 failed\n  updated: a (KYP1)\n  failed: b: device: flash full\n");
+}
+
+// Devices that a stop left before their update are counted apart, and the
+// run's closing lines name each.
+TEST(EventJson, SummaryWithDevicesStopped) {
+  runSummary s;
+  s.Done.push_back({"a", "KYP1", ""});
+  s.Stopped.push_back({"b", "KYP2", ""});
+  s.Stopped.push_back({"c", std::nullopt, "", "C1"});
+  EXPECT_EQ(summaryJson(s, std::chrono::system_clock::time_point{}),
+            R"({"time": "1970-01-01T00:00:00.000Z", "event": "summary", "done": 1, "failed": 0, )"
+            R"("stopped": 2})"
+            "\n");
+  EXPECT_EQ(summaryText(s),
+            "1 updated, 0 failed, 2 stopped\n  updated: a (KYP1)\n  stopped: b (KYP2)\n"
+            "  stopped: C1\n");
+  stationEvent stopped = at(eventKind::stopped);
+  stopped.Label = "B1";
+  EXPECT_EQ(plainLine(stopped), "B1 (KYP1): stopped before its update began");
 }
 
 // A file that could not be written is in the summary, its line and its

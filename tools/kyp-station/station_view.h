@@ -37,8 +37,9 @@ std::string plainLine(const stationEvent& event);
 // "stopping: <n> devices finish their current bundle; press Ctrl-C again to abort them".
 std::string stoppingLine(int devices);
 
-// The closing lines: "<n> updated, <n> failed", a line per device updated
-// and one per failure.
+// The closing lines: "<n> updated, <n> failed" (and ", <n> stopped" where
+// a stop left devices before their update), a line per device updated, one
+// per failure and one per device stopped.
 std::string summaryText(const runSummary& summary);
 
 }  // namespace kyp

@@ -109,8 +109,8 @@ std::string coloured(const std::string& text, rowGroup g, bool colour) {
 }  // namespace
 
 std::string countsLine(const std::vector<tableRow>& rows, size_t unlisted) {
-  static constexpr std::array<const char*, 6> kNames = {"updating", "waiting", "done",
-                                                        "failed",   "skipped", "gone"};
+  static constexpr std::array<const char*, 7> kNames = {"updating", "waiting", "done", "failed",
+                                                        "skipped",  "stopped", "gone"};
   std::array<size_t, kNames.size()> counts{};
   for (const tableRow& r : rows) ++counts[static_cast<size_t>(r.Group)];
   std::string text;

@@ -7,7 +7,7 @@
 namespace kyp {
 
 // Where a device stands, for the counts and for what needs the operator.
-enum class rowGroup { updating, waiting, done, failed, skipped, gone };
+enum class rowGroup { updating, waiting, done, failed, skipped, stopped, gone };
 
 // One device's row, as the table view keeps it.
 struct tableRow {
@@ -24,7 +24,7 @@ struct tableLook {
   bool Colour = false;  // failed rows red, done rows green
 };
 
-// "3 updating, 1 waiting, 12 done, 1 failed, 2 skipped": the groups that
+// "3 updating, 1 waiting, 12 done, 1 failed, 2 skipped, 1 stopped": the groups that
 // have any device, in that order (gone last), "no devices yet" for none; with
 // "; <n> not listed" where rows were left out for want of lines.
 std::string countsLine(const std::vector<tableRow>& rows, size_t unlisted);

@@ -42,6 +42,8 @@ std::string stateOf(const stationEvent& e) {
       return "gone";
     case eventKind::skipped:
       return format("skipped: %s", controlEscaped(e.Reason));
+    case eventKind::stopped:
+      return kStoppedText;
     case eventKind::warning:
     case eventKind::stopping:
       return "";
@@ -59,6 +61,8 @@ rowGroup groupOf(eventKind k) {
       return rowGroup::failed;
     case eventKind::skipped:
       return rowGroup::skipped;
+    case eventKind::stopped:
+      return rowGroup::stopped;
     case eventKind::gone:
       return rowGroup::gone;
     default:
@@ -100,7 +104,7 @@ class table final : public stationView {
       r.Busy = true;
     }
     if (e.Event == eventKind::done || e.Event == eventKind::failed ||
-        e.Event == eventKind::skipped) {
+        e.Event == eventKind::skipped || e.Event == eventKind::stopped) {
       r.Ended = steady::now();
       r.Busy = false;
     }
