@@ -160,6 +160,7 @@ TEST_F(StationRecord, RecordReportAndMetricsOfABench) {
       {"metric kyp_station_devices_total done", "2"},
       {"metric kyp_station_devices_total failed", "1"},
       {"metric kyp_station_devices_total skipped", "0"},
+      {"metric kyp_station_devices_total stopped", "0"},
       {"metric kyp_station_devices_active", "0"},
       {"metric kyp_station_bytes_sent_total", std::to_string(2 * (db_.size() + fw_.size()))},
       {"metric kyp_station_last_done_timestamp_seconds", "set"},

@@ -946,8 +946,10 @@ TEST_F(Station, AStopEndsTheDevicesWaitingAsStopped) {
     EXPECT_TRUE(logs[slot].ends_with(" stopped before its update began\n")) << logs[slot];
     EXPECT_FALSE(sims_[slot]->hasBundle(1));
   }
-  EXPECT_NE(slurp(work_ / "station.prom").find("\nkyp_station_devices_active 0\n"),
-            std::string::npos);
+  const std::string metrics = slurp(work_ / "station.prom");
+  EXPECT_NE(metrics.find("\nkyp_station_devices_active 0\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nkyp_station_devices_total{result=\"stopped\"} 2\n"), std::string::npos)
+      << metrics;
 }
 
 // An identity pointed at the node of another device while both send, where it

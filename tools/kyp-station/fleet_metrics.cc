@@ -46,6 +46,7 @@ std::string metricsText(const fleetCounts& c, const std::string& version) {
   text += sample("kyp_station_devices_total{result=\"done\"}", c.Done);
   text += sample("kyp_station_devices_total{result=\"failed\"}", c.Failed);
   text += sample("kyp_station_devices_total{result=\"skipped\"}", c.Skipped);
+  text += sample("kyp_station_devices_total{result=\"stopped\"}", c.Stopped);
   text += head("kyp_station_devices_active", "gauge", "Device updates begun and not yet ended.");
   text += sample("kyp_station_devices_active", c.Active);
   text += head("kyp_station_bytes_sent_total", "counter",

@@ -12,6 +12,7 @@ struct fleetCounts {
   int64_t Done = 0;  // device updates ended so
   int64_t Failed = 0;
   int64_t Skipped = 0;
+  int64_t Stopped = 0;    // waiting at a stop: their update never began
   int64_t Active = 0;     // device updates begun and not yet ended
   int64_t BytesSent = 0;  // the bundles that devices accepted
   int64_t LastDone = 0;   // when the last update ended done, in seconds since 1970; 0 for none
@@ -19,7 +20,7 @@ struct fleetCounts {
 
 // The counts in the text format that Prometheus scrapes and node_exporter's
 // textfile collector reads, each metric with its HELP and TYPE:
-// kyp_station_devices_total{result="done|failed|skipped"},
+// kyp_station_devices_total{result="done|failed|skipped|stopped"},
 // kyp_station_devices_active, kyp_station_bytes_sent_total,
 // kyp_station_last_done_timestamp_seconds and kyp_station_info{version} 1.
 std::string metricsText(const fleetCounts& counts, const std::string& version);

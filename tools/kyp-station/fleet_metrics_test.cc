@@ -19,6 +19,7 @@ TEST(FleetMetrics, Text) {
   const fleetCounts counts{.Done = 12,
                            .Failed = 1,
                            .Skipped = 2,
+                           .Stopped = 4,
                            .Active = 3,
                            .BytesSent = 1234567,
                            .LastDone = 1765815087};
@@ -28,6 +29,7 @@ TEST(FleetMetrics, Text) {
             "kyp_station_devices_total{result=\"done\"} 12\n"
             "kyp_station_devices_total{result=\"failed\"} 1\n"
             "kyp_station_devices_total{result=\"skipped\"} 2\n"
+            "kyp_station_devices_total{result=\"stopped\"} 4\n"
             "# HELP kyp_station_devices_active Device updates begun and not yet ended.\n"
             "# TYPE kyp_station_devices_active gauge\n"
             "kyp_station_devices_active 3\n"

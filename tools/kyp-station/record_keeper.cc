@@ -103,6 +103,7 @@ void recordKeeper::ended(const deviceRecord& d, const stationEvent& e,
   }
   if (e.Event == eventKind::failed) ++counts_.Failed;
   if (e.Event == eventKind::skipped) ++counts_.Skipped;
+  if (e.Event == eventKind::stopped) ++counts_.Stopped;
   if (record_) {
     if (error err = record_->append(recordLine(entryOf(d, e, u)))) {
       trouble("record", err, warnings);
