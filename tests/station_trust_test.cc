@@ -242,6 +242,21 @@ TEST_F(StationTrust, ASignedFolderUpdatesADeviceOffline) {
   EXPECT_EQ(slurp(stateDir() + "/CEB804B740488665.version"), "5\n");
 }
 
+// A key file that is a FIFO would hold the station in its open, waiting
+// for a writer that never comes.
+TEST_F(StationTrust, RefusesAKeyThatIsNoRegularFile) {
+  const std::string fifo = work_ / "trusted.pub";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  nginxServer server(work_ / "www");
+  const processResult r =
+      runProcess({builtProgram("kyp-station"), "-dev", work_ / "dev", "-once", "-key", fifo,
+                  "-state", stateDir(), "-dir", work_ / "nowhere", "-url", server.url()},
+                 {.setEnv = {"TMPDIR=" + work_.path()}, .timeout = std::chrono::seconds(60)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: -key: " + fifo + " is no regular file\n");
+}
+
 TEST_F(StationTrust, StateNeedsKey) {
   const processResult r = runProcess(
       {builtProgram("kyp-station"), "-dev", work_ / "dev", "-state", stateDir(), "-once"});
