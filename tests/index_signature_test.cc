@@ -1,7 +1,8 @@
 // kyp-index's keys and signatures end to end: Debian's minisign verifies what
 // kyp-index signs, kyp-index check -key verifies what minisign signs, each
 // fault of a signature fires its rule, and -url checks the signature that a
-// real nginx serves beside the index.
+// real nginx serves beside the index. Keys are read and signatures replaced
+// only as regular files.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +217,81 @@ TEST_F(IndexSignature, UrlChecksTheServedSignature) {
                          "\": no signature: the index is not signed [signature]\n"),
             std::string::npos)
       << run.out;
+}
+
+// kyp-index in dir; a run held in an open ends after a minute.
+processResult kypIndexIn(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), builtProgram("kyp-index"));
+  return runProcess(args, {.setEnv = {}, .cwd = dir, .timeout = std::chrono::minutes(1)});
+}
+
+// What is at path, the link followed: "" where nothing is.
+std::string kindAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "";
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISCHR(info.st_mode)) return "character device";
+  if (S_ISFIFO(info.st_mode)) return "FIFO";
+  if (S_ISDIR(info.st_mode)) return "directory";
+  return "other";
+}
+
+// Keys are read, and the signature is put in place, only as regular files: a
+// FIFO would hold the open until a writer came, and a rename would put a
+// plain file where a link led to a device.
+TEST(KeyFiles, OnlyRegularFilesAreReadOrReplaced) {
+  tempDir dir;
+  writeFile(dir / "releases.json", kIndex);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string minisig;  // what releases.json.minisig is: "" nothing, "fifo", "null", "dir"
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a public key that is a FIFO",
+       "",
+       {"check", "-key", "fifo"},
+       "error: fifo is no regular file\n"},
+      {"a secret key that is a FIFO",
+       "",
+       {"sign", "-key", "fifo", "releases.json"},
+       "error: sign: fifo is no regular file\n"},
+      {"a signature in place that leads to /dev/null",
+       "null",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a character device, not a regular file\n"},
+      {"a signature in place that is a FIFO",
+       "fifo",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a FIFO, not a regular file\n"},
+      {"a signature in place that is a folder",
+       "dir",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a directory, not a regular file\n"},
+  };
+  const std::string minisig = dir / "releases.json.minisig";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(minisig);
+    std::string kind;
+    if (c.minisig == "null") {
+      ASSERT_EQ(::symlink("/dev/null", minisig.c_str()), 0);
+      kind = "character device";
+    } else if (c.minisig == "fifo") {
+      ASSERT_EQ(::mkfifo(minisig.c_str(), 0600), 0);
+      kind = "FIFO";
+    } else if (c.minisig == "dir") {
+      fs::create_directory(minisig);
+      kind = "directory";
+    }
+    const processResult run = kypIndexIn(dir.path(), c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(kindAt(minisig), kind);
+  }
+  EXPECT_EQ(kindAt("/dev/null"), "character device");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/system_error.h"
@@ -15,6 +16,15 @@
 
 namespace kyp::index {
 namespace {
+
+const char* kindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return "character device";
+  if (S_ISBLK(mode)) return "block device";
+  if (S_ISDIR(mode)) return "directory";
+  if (S_ISFIFO(mode)) return "FIFO";
+  if (S_ISSOCK(mode)) return "socket";
+  return "file of an unknown kind";
+}
 
 error failed(const std::string& path, int errnum) {
   return errorf("write %s: %s", path, describeErrno(errnum));
@@ -35,7 +45,18 @@ error fill(int fd, std::string_view text, mode_t mode, const std::string& path) 
 
 }  // namespace
 
+error replaceableFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return error();
+    return errorf("%s: %s", controlEscaped(path), describeErrno(errno));
+  }
+  if (S_ISREG(st.st_mode)) return error();
+  return errorf("%s is a %s, not a regular file", controlEscaped(path), kindOf(st.st_mode));
+}
+
 error replaceFile(const std::string& path, std::string_view text, mode_t mode) {
+  if (error err = replaceableFile(path)) return err;
   std::string temporary = path + ".XXXXXX";
   const unique_fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return failed(path, errno);
