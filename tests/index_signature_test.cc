@@ -2,7 +2,8 @@
 // kyp-index signs, kyp-index check -key verifies what minisign signs, each
 // fault of a signature fires its rule, and -url checks the signature that a
 // real nginx serves beside the index. Keys are read and signatures replaced
-// only as regular files.
+// only as regular files, and check -key holds a signature to what a bench
+// that trusts the key takes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +105,7 @@ TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
 
   outsideKeys("theirs");
   run = minisign({"-S", "-s", "theirs.key", "-m", "releases.json", "-t",
-                  "timestamp:1\tversion:3\texpires:" + expiresIn(30 * kDay)});
+                  "timestamp:1\tfile:releases.json\tversion:3\texpires:" + expiresIn(30 * kDay)});
   ASSERT_EQ(run.status, 0) << run.err;
   run = kypIndex({"check", "-key", "theirs.pub", "releases.json"});
   EXPECT_EQ(run.status, 0) << run.out;
@@ -116,13 +117,15 @@ TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
 TEST_F(IndexSignature, EachFaultFiresItsRule) {
   outsideKeys("k");
   outsideKeys("other");
-  const std::string fresh = "version:1\texpires:" + expiresIn(30 * kDay);
+  const std::string named = "file:releases.json\tversion:1\texpires:";
+  const std::string fresh = named + expiresIn(30 * kDay);
   const struct {
     const char* name;
     std::vector<std::string> sign;  // minisign's -S arguments; none: no signature
     std::string changedIndex;       // "" keeps the index as signed
     std::string finding;
     int status;
+    size_t paddedTo = 0;  // the signature's size, by its untrusted comment, which nothing signs
   } cases[] = {
       {"missing",
        {},
@@ -146,23 +149,28 @@ TEST_F(IndexSignature, EachFaultFiresItsRule) {
        "error: \"releases.json.minisig\": legacy signature algorithm \"Ed\" refused",
        1},
       {"no expiry",
-       {"-s", "k.key"},
+       {"-s", "k.key", "-t", "file:releases.json\tversion:1"},
        "",
-       "error: \"releases.json.minisig\": the trusted comment gives no version: sign with "
-       "kyp-index sign [signature]",
+       "error: \"releases.json.minisig\": its trusted comment gives no expiry [signature]",
        1},
+      {"larger than a bench takes",
+       {"-s", "k.key", "-t", fresh},
+       "",
+       "error: \"releases.json.minisig\": larger than 4096 bytes [signature]",
+       1,
+       4291},
       {"expired",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay - 60)},
+       {"-s", "k.key", "-t", named + expiresIn(-kDay - 60)},
        "",
        "error: \"releases.json.minisig\": the signature expired at ",
        1},
       {"within the grace",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay + 60)},
+       {"-s", "k.key", "-t", named + expiresIn(-kDay + 60)},
        "",
        "; benches allow it a day's grace: sign the index again now [expires-soon]",
        0},
       {"expires soon",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(13 * kDay)},
+       {"-s", "k.key", "-t", named + expiresIn(13 * kDay)},
        "",
        ": sign the index again before then [expires-soon]",
        0},
@@ -176,6 +184,14 @@ TEST_F(IndexSignature, EachFaultFiresItsRule) {
       args.insert(args.end(), c.sign.begin(), c.sign.end());
       const processResult made = minisign(args);
       ASSERT_EQ(made.status, 0) << made.err;
+    }
+    if (c.paddedTo != 0) {
+      const std::string made = slurp(dir_ / "releases.json.minisig");
+      const std::string rest = made.substr(made.find('\n'));
+      const std::string comment = "untrusted comment: ";
+      ASSERT_LT(comment.size() + rest.size(), c.paddedTo);
+      writeFile(dir_ / "releases.json.minisig",
+                comment + std::string(c.paddedTo - comment.size() - rest.size(), 'u') + rest);
     }
     if (!c.changedIndex.empty()) writeFile(dir_ / "releases.json", c.changedIndex);
     const processResult run = kypIndex({"check", "-key", "k.pub"});
@@ -292,6 +308,21 @@ TEST(KeyFiles, OnlyRegularFilesAreReadOrReplaced) {
     EXPECT_EQ(kindAt(minisig), kind);
   }
   EXPECT_EQ(kindAt("/dev/null"), "character device");
+}
+
+// A bench fetches releases.json alone, so check -key holds a signature to
+// that name whatever the file checked is called.
+TEST(SignedCheck, TheSignatureMustNameReleasesJson) {
+  tempDir dir;
+  writeFile(dir / "staged.json", kIndex);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"sign", "-key", "k.key", "staged.json"}).status, 0);
+  const processResult run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "staged.json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("staged.json:1:1: error: \"staged.json.minisig\": it signs "
+                         "\"staged.json\", not releases.json [signature]\n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ const int64_t kDay = 24 * 60 * 60;
 struct signing {
   std::string File = "releases.json";
   int64_t Version = 5;
-  int64_t Expires = std::time(nullptr) + 30 * kDay;
+  std::optional<int64_t> Expires = std::time(nullptr) + 30 * kDay;  // none: no expires
   bool Legacy = false;
 };
 
@@ -59,9 +60,9 @@ class StationTrust : public ::testing::Test {
 
   // releases.json.minisig beside the index in dir, made by minisign.
   void sign(const std::string& dir, const signing& s = {}) {
-    const std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) +
-                                "\tfile:" + s.File + "\tversion:" + std::to_string(s.Version) +
-                                "\texpires:" + std::to_string(s.Expires);
+    std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + s.File +
+                          "\tversion:" + std::to_string(s.Version);
+    if (s.Expires) comment += "\texpires:" + std::to_string(*s.Expires);
     std::vector<std::string> args = {"/usr/bin/minisign",
                                      "-S",
                                      "-s",
@@ -127,6 +128,10 @@ TEST_F(StationTrust, RefusesAServedIndexThatItsSignatureDoesNotVouchFor) {
        {.File = "old.json"},
        false,
        "bad releases.json: signature: it signs \"old.json\", not releases.json"},
+      {"no expiry",
+       {.Expires = std::nullopt},
+       false,
+       "bad releases.json: signature: its trusted comment gives no expiry\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,7 +95,7 @@ inline constexpr rule kRules[] = {
     {ruleId::missingDigest, "missing-digest", severity::warning,
      "a release without \"size\" or \"sha256\", so its download is checked by less or nothing"},
     {ruleId::signature, "signature", severity::error,
-     "with -key, the index's signature is missing, malformed, legacy, another key's or bad, or gives no version and expiry"},
+     "with -key, the index's signature is missing, malformed, legacy, another key's, bad, over 4096 bytes, of no file or another than releases.json, or without a version or an expiry, as a bench that trusts the key refuses it"},
     {ruleId::expired, "expired", severity::error,
      "with -key, the signature expired over a day ago"},
     {ruleId::expiresSoon, "expires-soon", severity::warning,
