@@ -2,8 +2,8 @@
 // kyp-index signs, kyp-index check -key verifies what minisign signs, each
 // fault of a signature fires its rule, and -url checks the signature that a
 // real nginx serves beside the index. Keys are read and signatures replaced
-// only as regular files, and check -key holds a signature to what a bench
-// that trusts the key takes.
+// only as regular files, and check -key holds the index to what a bench that
+// trusts the key takes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,6 +308,33 @@ TEST(KeyFiles, OnlyRegularFilesAreReadOrReplaced) {
     EXPECT_EQ(kindAt(minisig), kind);
   }
   EXPECT_EQ(kindAt("/dev/null"), "character device");
+}
+
+// check -key holds the index to what a bench that trusts the key takes: a
+// release without its size and sha256 is an error there, a warning without
+// -key.
+TEST(SignedCheck, AMissingDigestIsAnErrorUnderAKey) {
+  tempDir dir;
+  writeFile(dir / "releases.json",
+            R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin"}]})"
+            "\n");
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"sign", "-key", "k.key", "releases.json"}).status, 0);
+  const auto finding = [](const std::string& weight) {
+    return "releases.json:1:15: " + weight +
+           ": release without size and sha256: nothing checks its download [missing-digest]\n";
+  };
+  processResult run = kypIndexIn(dir.path(), {"check", "releases.json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(finding("warning")), std::string::npos) << run.out;
+  run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "releases.json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(finding("error")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n1 error, 0 warnings\n"), std::string::npos) << run.out;
+  run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "-json", "releases.json"});
+  EXPECT_NE(run.out.find(R"({"rule": "missing-digest", "severity": "error", )"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"("errors": 1, "warnings": 0})"), std::string::npos) << run.out;
 }
 
 // A bench fetches releases.json alone, so check -key holds a signature to
