@@ -1,7 +1,9 @@
 // kyp-index's keys and signatures end to end: Debian's minisign verifies what
 // kyp-index signs, kyp-index check -key verifies what minisign signs, each
 // fault of a signature fires its rule, and -url checks the signature that a
-// real nginx serves beside the index.
+// real nginx serves beside the index. Keys are read and signatures replaced
+// only as regular files, and check -key holds the index to what a bench that
+// trusts the key takes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +105,7 @@ TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
 
   outsideKeys("theirs");
   run = minisign({"-S", "-s", "theirs.key", "-m", "releases.json", "-t",
-                  "timestamp:1\tversion:3\texpires:" + expiresIn(30 * kDay)});
+                  "timestamp:1\tfile:releases.json\tversion:3\texpires:" + expiresIn(30 * kDay)});
   ASSERT_EQ(run.status, 0) << run.err;
   run = kypIndex({"check", "-key", "theirs.pub", "releases.json"});
   EXPECT_EQ(run.status, 0) << run.out;
@@ -115,13 +117,15 @@ TEST_F(IndexSignature, MinisignVerifiesOursAndWeVerifyMinisigns) {
 TEST_F(IndexSignature, EachFaultFiresItsRule) {
   outsideKeys("k");
   outsideKeys("other");
-  const std::string fresh = "version:1\texpires:" + expiresIn(30 * kDay);
+  const std::string named = "file:releases.json\tversion:1\texpires:";
+  const std::string fresh = named + expiresIn(30 * kDay);
   const struct {
     const char* name;
     std::vector<std::string> sign;  // minisign's -S arguments; none: no signature
     std::string changedIndex;       // "" keeps the index as signed
     std::string finding;
     int status;
+    size_t paddedTo = 0;  // the signature's size, by its untrusted comment, which nothing signs
   } cases[] = {
       {"missing",
        {},
@@ -145,23 +149,28 @@ TEST_F(IndexSignature, EachFaultFiresItsRule) {
        "error: \"releases.json.minisig\": legacy signature algorithm \"Ed\" refused",
        1},
       {"no expiry",
-       {"-s", "k.key"},
+       {"-s", "k.key", "-t", "file:releases.json\tversion:1"},
        "",
-       "error: \"releases.json.minisig\": the trusted comment gives no version: sign with "
-       "kyp-index sign [signature]",
+       "error: \"releases.json.minisig\": its trusted comment gives no expiry [signature]",
        1},
+      {"larger than a bench takes",
+       {"-s", "k.key", "-t", fresh},
+       "",
+       "error: \"releases.json.minisig\": larger than 4096 bytes [signature]",
+       1,
+       4291},
       {"expired",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay - 60)},
+       {"-s", "k.key", "-t", named + expiresIn(-kDay - 60)},
        "",
        "error: \"releases.json.minisig\": the signature expired at ",
        1},
       {"within the grace",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(-kDay + 60)},
+       {"-s", "k.key", "-t", named + expiresIn(-kDay + 60)},
        "",
        "; benches allow it a day's grace: sign the index again now [expires-soon]",
        0},
       {"expires soon",
-       {"-s", "k.key", "-t", "version:1\texpires:" + expiresIn(13 * kDay)},
+       {"-s", "k.key", "-t", named + expiresIn(13 * kDay)},
        "",
        ": sign the index again before then [expires-soon]",
        0},
@@ -175,6 +184,14 @@ TEST_F(IndexSignature, EachFaultFiresItsRule) {
       args.insert(args.end(), c.sign.begin(), c.sign.end());
       const processResult made = minisign(args);
       ASSERT_EQ(made.status, 0) << made.err;
+    }
+    if (c.paddedTo != 0) {
+      const std::string made = slurp(dir_ / "releases.json.minisig");
+      const std::string rest = made.substr(made.find('\n'));
+      const std::string comment = "untrusted comment: ";
+      ASSERT_LT(comment.size() + rest.size(), c.paddedTo);
+      writeFile(dir_ / "releases.json.minisig",
+                comment + std::string(c.paddedTo - comment.size() - rest.size(), 'u') + rest);
     }
     if (!c.changedIndex.empty()) writeFile(dir_ / "releases.json", c.changedIndex);
     const processResult run = kypIndex({"check", "-key", "k.pub"});
@@ -214,6 +231,123 @@ TEST_F(IndexSignature, UrlChecksTheServedSignature) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find(":1:1: error: \"" + served +
                          "\": no signature: the index is not signed [signature]\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// kyp-index in dir; a run held in an open ends after a minute.
+processResult kypIndexIn(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), builtProgram("kyp-index"));
+  return runProcess(args, {.setEnv = {}, .cwd = dir, .timeout = std::chrono::minutes(1)});
+}
+
+// What is at path, the link followed: "" where nothing is.
+std::string kindAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "";
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISCHR(info.st_mode)) return "character device";
+  if (S_ISFIFO(info.st_mode)) return "FIFO";
+  if (S_ISDIR(info.st_mode)) return "directory";
+  return "other";
+}
+
+// Keys are read, and the signature is put in place, only as regular files: a
+// FIFO would hold the open until a writer came, and a rename would put a
+// plain file where a link led to a device.
+TEST(KeyFiles, OnlyRegularFilesAreReadOrReplaced) {
+  tempDir dir;
+  writeFile(dir / "releases.json", kIndex);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string minisig;  // what releases.json.minisig is: "" nothing, "fifo", "null", "dir"
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a public key that is a FIFO",
+       "",
+       {"check", "-key", "fifo"},
+       "error: fifo is no regular file\n"},
+      {"a secret key that is a FIFO",
+       "",
+       {"sign", "-key", "fifo", "releases.json"},
+       "error: sign: fifo is no regular file\n"},
+      {"a signature in place that leads to /dev/null",
+       "null",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a character device, not a regular file\n"},
+      {"a signature in place that is a FIFO",
+       "fifo",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a FIFO, not a regular file\n"},
+      {"a signature in place that is a folder",
+       "dir",
+       {"sign", "-key", "k.key", "releases.json"},
+       "error: sign: releases.json.minisig is a directory, not a regular file\n"},
+  };
+  const std::string minisig = dir / "releases.json.minisig";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(minisig);
+    std::string kind;
+    if (c.minisig == "null") {
+      ASSERT_EQ(::symlink("/dev/null", minisig.c_str()), 0);
+      kind = "character device";
+    } else if (c.minisig == "fifo") {
+      ASSERT_EQ(::mkfifo(minisig.c_str(), 0600), 0);
+      kind = "FIFO";
+    } else if (c.minisig == "dir") {
+      fs::create_directory(minisig);
+      kind = "directory";
+    }
+    const processResult run = kypIndexIn(dir.path(), c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(kindAt(minisig), kind);
+  }
+  EXPECT_EQ(kindAt("/dev/null"), "character device");
+}
+
+// check -key holds the index to what a bench that trusts the key takes: a
+// release without its size and sha256 is an error there, a warning without
+// -key.
+TEST(SignedCheck, AMissingDigestIsAnErrorUnderAKey) {
+  tempDir dir;
+  writeFile(dir / "releases.json",
+            R"({"firmware": [{"date": "2026-01-01", "file": "kyp-fw-2.bin"}]})"
+            "\n");
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"sign", "-key", "k.key", "releases.json"}).status, 0);
+  const auto finding = [](const std::string& weight) {
+    return "releases.json:1:15: " + weight +
+           ": release without size and sha256: nothing checks its download [missing-digest]\n";
+  };
+  processResult run = kypIndexIn(dir.path(), {"check", "releases.json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(finding("warning")), std::string::npos) << run.out;
+  run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "releases.json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(finding("error")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n1 error, 0 warnings\n"), std::string::npos) << run.out;
+  run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "-json", "releases.json"});
+  EXPECT_NE(run.out.find(R"({"rule": "missing-digest", "severity": "error", )"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"("errors": 1, "warnings": 0})"), std::string::npos) << run.out;
+}
+
+// A bench fetches releases.json alone, so check -key holds a signature to
+// that name whatever the file checked is called.
+TEST(SignedCheck, TheSignatureMustNameReleasesJson) {
+  tempDir dir;
+  writeFile(dir / "staged.json", kIndex);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"keygen", "k"}).status, 0);
+  ASSERT_EQ(kypIndexIn(dir.path(), {"sign", "-key", "k.key", "staged.json"}).status, 0);
+  const processResult run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "staged.json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("staged.json:1:1: error: \"staged.json.minisig\": it signs "
+                         "\"staged.json\", not releases.json [signature]\n"),
             std::string::npos)
       << run.out;
 }

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ const int64_t kDay = 24 * 60 * 60;
 struct signing {
   std::string File = "releases.json";
   int64_t Version = 5;
-  int64_t Expires = std::time(nullptr) + 30 * kDay;
+  std::optional<int64_t> Expires = std::time(nullptr) + 30 * kDay;  // none: no expires
   bool Legacy = false;
 };
 
@@ -59,9 +60,9 @@ class StationTrust : public ::testing::Test {
 
   // releases.json.minisig beside the index in dir, made by minisign.
   void sign(const std::string& dir, const signing& s = {}) {
-    const std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) +
-                                "\tfile:" + s.File + "\tversion:" + std::to_string(s.Version) +
-                                "\texpires:" + std::to_string(s.Expires);
+    std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + s.File +
+                          "\tversion:" + std::to_string(s.Version);
+    if (s.Expires) comment += "\texpires:" + std::to_string(*s.Expires);
     std::vector<std::string> args = {"/usr/bin/minisign",
                                      "-S",
                                      "-s",
@@ -127,6 +128,10 @@ TEST_F(StationTrust, RefusesAServedIndexThatItsSignatureDoesNotVouchFor) {
        {.File = "old.json"},
        false,
        "bad releases.json: signature: it signs \"old.json\", not releases.json"},
+      {"no expiry",
+       {.Expires = std::nullopt},
+       false,
+       "bad releases.json: signature: its trusted comment gives no expiry\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +245,21 @@ TEST_F(StationTrust, ASignedFolderUpdatesADeviceOffline) {
   EXPECT_EQ(sim.bundle(1), db_);
   EXPECT_EQ(sim.bundle(2), fw_);
   EXPECT_EQ(slurp(stateDir() + "/CEB804B740488665.version"), "5\n");
+}
+
+// A key file that is a FIFO would hold the station in its open, waiting
+// for a writer that never comes.
+TEST_F(StationTrust, RefusesAKeyThatIsNoRegularFile) {
+  const std::string fifo = work_ / "trusted.pub";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  nginxServer server(work_ / "www");
+  const processResult r =
+      runProcess({builtProgram("kyp-station"), "-dev", work_ / "dev", "-once", "-key", fifo,
+                  "-state", stateDir(), "-dir", work_ / "nowhere", "-url", server.url()},
+                 {.setEnv = {"TMPDIR=" + work_.path()}, .timeout = std::chrono::seconds(60)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: -key: " + fifo + " is no regular file\n");
 }
 
 TEST_F(StationTrust, StateNeedsKey) {

@@ -88,23 +88,36 @@ result<std::string> readBoundedBody(httpBody& body, const httpAddress& address) 
 
 }  // namespace
 
-result<signedIndex> checkIndexSignature(const publicKey& key, const fileHash& hash,
-                                        std::string_view signature, int64_t now) {
+result<signedIndex> verifyIndexSignature(const publicKey& key, const fileHash& hash,
+                                         std::string_view signature) {
+  if (signature.size() > kMaxIndexSignatureBytes) {
+    return errorf("larger than %d bytes", kMaxIndexSignatureBytes);
+  }
   result<verifiedSignature> verified = verifyHash(key, hash, signature);
-  if (!verified.ok()) return errorf("signature: %v", verified.err());
+  if (!verified.ok()) return verified.err();
   result<trustedFields> fields = parseTrustedComment(verified.value().TrustedComment);
-  if (!fields.ok()) return errorf("signature: %v", fields.err());
+  if (!fields.ok()) return fields.err();
   const trustedFields& f = fields.value();
   // A signature of another file of the same key, served in this one's place.
-  if (!f.File) return errorf("signature: its trusted comment names no file");
-  if (*f.File != kIndexName) return errorf("signature: it signs %q, not %s", *f.File, kIndexName);
-  if (!f.Expires) return errorf("signature: its trusted comment gives no expiry");
-  if (expiryAt(*f.Expires, now) == expiryState::expired) {
-    return errorf("signature: expired at %s (a day's grace included)", utcText(*f.Expires));
-  }
+  if (!f.File) return error("its trusted comment names no file");
+  if (*f.File != kIndexName) return errorf("it signs %q, not %s", *f.File, kIndexName);
+  if (!f.Expires) return error("its trusted comment gives no expiry");
+  // Without one a bench that keeps the newest version can't tell a rollback.
+  if (!f.Version) return error("its trusted comment gives no version");
   result<signatureParts> parts = parseSignature(signature);
-  if (!parts.ok()) return errorf("signature: %v", parts.err());
+  if (!parts.ok()) return parts.err();
   return signedIndex{.Id = parts.value().Id, .Fields = f};
+}
+
+result<signedIndex> checkIndexSignature(const publicKey& key, const fileHash& hash,
+                                        std::string_view signature, int64_t now) {
+  result<signedIndex> verified = verifyIndexSignature(key, hash, signature);
+  if (!verified.ok()) return errorf("signature: %v", verified.err());
+  const uint64_t expires = *verified.value().Fields.Expires;
+  if (expiryAt(expires, now) == expiryState::expired) {
+    return errorf("signature: expired at %s (a day's grace included)", utcText(expires));
+  }
+  return verified;
 }
 
 result<signedIndex> readSignedReleases(byteSource& source, const publicKey& key,

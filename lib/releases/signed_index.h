@@ -22,20 +22,29 @@ inline constexpr char kIndexName[] = "releases.json";
 inline constexpr size_t kMaxIndexSignatureBytes = 4096;
 
 // What a signature that holds says of the index: the key that made it and
-// its trusted comment, whose File is kIndexName and whose Expires is given.
+// its trusted comment, whose File is kIndexName and whose Version and Expires
+// are given.
 struct signedIndex {
   keyId Id{};
   trustedFields Fields;
 };
 
 // Whether signature, the text of releases.json.minisig, vouches for the
-// index whose BLAKE2b-512 is hash at now (unix seconds): made by key over
-// these bytes in the prehashed form, with a trusted comment that names
-// releases.json and an expiry not passed by more than the day's grace
-// (kExpiryGraceSeconds). Errors read "signature: <what>", such as
-// "signature: bad signature: ...", "signature: legacy ...", "signature: it
-// signs \"other.json\", not releases.json" or "signature: expired at
-// 2024-01-02T00:00:00Z (a day's grace included)".
+// index whose BLAKE2b-512 is hash, the clock aside: at most
+// kMaxIndexSignatureBytes, made by key over these bytes in the prehashed
+// form, with a trusted comment that names releases.json (only that name is
+// ever fetched, so a signature of another file was served in its place) and
+// gives a version and an expiry. The one verdict of the station, the updater
+// and kyp-index check -key. Errors read "<what>", such as "bad signature:
+// ...", "legacy ...", "larger than 4096 bytes", "it signs \"other.json\",
+// not releases.json" or "its trusted comment gives no expiry".
+result<signedIndex> verifyIndexSignature(const publicKey& key, const fileHash& hash,
+                                         std::string_view signature);
+
+// verifyIndexSignature, and at now (unix seconds) an expiry not passed by
+// more than the day's grace (kExpiryGraceSeconds). Errors read "signature:
+// <verifyIndexSignature's>" or "signature: expired at 2024-01-02T00:00:00Z
+// (a day's grace included)".
 result<signedIndex> checkIndexSignature(const publicKey& key, const fileHash& hash,
                                         std::string_view signature, int64_t now);
 

@@ -29,11 +29,11 @@ std::string jsonPick(const pickShown& pick) {
                 jsonQuoted(pick.File), jsonQuoted(pick.Version), jsonQuoted(pick.Pointer));
 }
 
-std::string jsonFinding(const finding& f) {
+std::string jsonFinding(const checkReport& report, const finding& f) {
   const rule& r = ruleOf(f.Rule);
   return format(
       R"({"rule": %s, "severity": "%s", "path": %s, "line": %d, "column": %d, "message": %s})",
-      jsonQuoted(r.Name), severityName(r.Severity), jsonQuoted(f.Pointer), f.Where.Line,
+      jsonQuoted(r.Name), severityName(severityIn(report, r)), jsonQuoted(f.Pointer), f.Where.Line,
       f.Where.Column, jsonQuoted(f.Message));
 }
 
@@ -54,6 +54,10 @@ std::array<size_t, kRuleCount> lastShown(const checkReport& report) {
 
 }  // namespace
 
+severity severityIn(const checkReport& report, const rule& r) {
+  return report.WithKey ? r.WithKey : r.Severity;
+}
+
 void addFindings(checkReport& report, findingList more) {
   findingList all;
   for (finding& f : report.Findings) all.add(std::move(f));
@@ -65,8 +69,10 @@ void addFindings(checkReport& report, findingList more) {
 
 int64_t countOf(const checkReport& report, severity s) {
   int64_t n = 0;
-  for (const finding& f : report.Findings) n += ruleOf(f.Rule).Severity == s;
-  for (const rule& r : kRules) n += r.Severity == s ? report.Hidden[static_cast<size_t>(r.Id)] : 0;
+  for (const finding& f : report.Findings) n += severityIn(report, ruleOf(f.Rule)) == s;
+  for (const rule& r : kRules) {
+    n += severityIn(report, r) == s ? report.Hidden[static_cast<size_t>(r.Id)] : 0;
+  }
   return n;
 }
 
@@ -82,7 +88,7 @@ std::string textReport(const checkReport& report) {
   for (const finding& f : report.Findings) {
     const rule& r = ruleOf(f.Rule);
     text += format("%s:%d:%d: %s: %s [%s]\n", source, f.Where.Line, f.Where.Column,
-                   severityName(r.Severity), f.Message, r.Name);
+                   severityName(severityIn(report, r)), f.Message, r.Name);
     const int64_t hidden = report.Hidden[static_cast<size_t>(f.Rule)];
     if (hidden > 0 && &f == &report.Findings[last[static_cast<size_t>(f.Rule)]])
       text += format("and %s more %s\n", withCommas(hidden), r.Name);
@@ -105,8 +111,8 @@ std::string jsonReport(const checkReport& report) {
   }
   text += ", \"findings\": [";
   for (const finding& f : report.Findings) {
-    text +=
-        format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","), jsonFinding(f));
+    text += format("%s\n  %s", std::string_view(&f == &report.Findings[0] ? "" : ","),
+                   jsonFinding(report, f));
   }
   if (!report.Findings.empty()) text += "\n";
   text += "], \"more\": {";

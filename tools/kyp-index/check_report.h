@@ -27,7 +27,11 @@ struct checkReport {
   // Those shown, the first findingList::kShown of each rule, in the order of their places.
   std::vector<finding> Findings;
   std::array<int64_t, kRuleCount> Hidden{};  // of each rule, those counted only
+  bool WithKey = false;                      // check -key: the rules' WithKey severities
 };
+
+// The severity of rule's findings in report.
+severity severityIn(const checkReport& report, const rule& r);
 
 // Adds findings, keeping the order of places and the first of each rule.
 void addFindings(checkReport& report, findingList more);

@@ -37,6 +37,7 @@ result<std::string> signIndexFile(const signRequest& request, int64_t now) {
   auto key = readSecretKeyFile(request.KeyPath);
   if (!key.ok()) return errorf("sign: %v", key.err());
   const std::string signaturePath = request.File + ".minisig";
+  if (error err = replaceableFile(signaturePath)) return errorf("sign: %v", err);
   auto previous = versionInPlace(signaturePath, key.value().Id);
   if (!previous.ok()) return errorf("sign: %v", previous.err());
   const uint64_t stamp = now > 0 ? static_cast<uint64_t>(now) : 0;

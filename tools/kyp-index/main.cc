@@ -114,6 +114,7 @@ int runCheck(const indexOptions& opts) {
       checkIndex(hashing, name, std::time(nullptr), onFile, lazyPlaces);
   if (!checked.ok()) kyp::fatalf("%v", checked.err());
   checkReport& report = checked.value();
+  report.WithKey = key.has_value();
   findingList signatureFound;
   if (key) {
     for (finding& f : checkSignature(*key, hashing, opts, client)) signatureFound.add(std::move(f));

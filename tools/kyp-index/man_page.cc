@@ -17,12 +17,16 @@ std::string roff(std::string_view text) {
   return out;
 }
 
+std::string severityName(kyp::index::severity s) {
+  return s == kyp::index::severity::error ? "error" : "warning";
+}
+
 std::string rulesList() {
   std::string out;
   for (const kyp::index::rule& r : kyp::index::kRules) {
-    out += ".It Sy " + std::string(r.Name) + " Pq " +
-           (r.Severity == kyp::index::severity::error ? "error" : "warning") + "\n" +
-           roff(r.Summary) + ".\n";
+    std::string weight = severityName(r.Severity);
+    if (r.WithKey != r.Severity) weight += ", " + severityName(r.WithKey) + " with Fl key";
+    out += ".It Sy " + std::string(r.Name) + " Pq " + weight + "\n" + roff(r.Summary) + ".\n";
   }
   return out;
 }

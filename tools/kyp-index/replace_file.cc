@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
+#include "base/replaceable_file.h"
 #include "base/system_error.h"
 #include "base/unique_fd.h"
 #include "base/write_all.h"
@@ -36,6 +38,7 @@ error fill(int fd, std::string_view text, mode_t mode, const std::string& path) 
 }  // namespace
 
 error replaceFile(const std::string& path, std::string_view text, mode_t mode) {
+  if (error err = replaceableFile(path)) return err;
   std::string temporary = path + ".XXXXXX";
   const unique_fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return failed(path, errno);

@@ -44,6 +44,9 @@ struct rule {
   std::string_view Name;
   severity Severity;
   std::string_view Summary;  // what it finds, for the man page and the listing
+  // Under check -key, where the index is held to what a bench that trusts a
+  // key requires of it.
+  severity WithKey = Severity;
 };
 
 // clang-format off
@@ -93,9 +96,11 @@ inline constexpr rule kRules[] = {
     {ruleId::duplicateRelease, "duplicate-release", severity::error,
      "one release number given to two releases of a list"},
     {ruleId::missingDigest, "missing-digest", severity::warning,
-     "a release without \"size\" or \"sha256\", so its download is checked by less or nothing"},
+     "a release without \"size\" or \"sha256\", so its download is checked by less or nothing; "
+     "with -key an error, as a bench that trusts the key downloads no such release",
+     severity::error},
     {ruleId::signature, "signature", severity::error,
-     "with -key, the index's signature is missing, malformed, legacy, another key's or bad, or gives no version and expiry"},
+     "with -key, the index's signature is missing, malformed, legacy, another key's, bad, over 4096 bytes, of no file or another than releases.json, or without a version or an expiry, as a bench that trusts the key refuses it"},
     {ruleId::expired, "expired", severity::error,
      "with -key, the signature expired over a day ago"},
     {ruleId::expiresSoon, "expires-soon", severity::warning,

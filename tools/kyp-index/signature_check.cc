@@ -6,9 +6,8 @@
 
 #include "base/format.h"
 #include "minisign/expiry.h"
-#include "minisign/signature.h"
 #include "minisign/small_file.h"
-#include "minisign/trusted_comment.h"
+#include "releases/signed_index.h"
 #include "utc_time.h"
 
 namespace kyp::index {
@@ -51,7 +50,7 @@ std::vector<finding> expiryFindings(const foundSignature& found, uint64_t expire
 foundSignature signatureBesideFile(const std::string& indexPath) {
   foundSignature found;
   found.Name = indexPath + ".minisig";
-  auto text = readSmallFile(found.Name, kMaxSignatureFileBytes);
+  auto text = readSmallFileUnnamed(found.Name, kMaxIndexSignatureBytes);
   if (text.ok()) {
     found.Text = std::move(text.value());
   } else if (::access(found.Name.c_str(), F_OK) != 0 && errno == ENOENT) {
@@ -80,15 +79,15 @@ foundSignature signatureOnServer(httpClient& client, const httpAddress& indexAdd
     found.Failure = errorf("HTTP %d", status);
     return found;
   }
-  // One byte past the bound is enough for the parser to refuse it.
-  while (found.Text.size() <= kMaxSignatureFileBytes) {
+  // One byte past the bound is enough for the verdict to refuse it.
+  while (found.Text.size() <= kMaxIndexSignatureBytes) {
     result<std::string_view> piece = answer.value().next();
     if (!piece.ok()) {
       found.Failure = piece.err();
       return found;
     }
     if (piece.value().empty()) break;
-    found.Text += piece.value().substr(0, kMaxSignatureFileBytes + 1 - found.Text.size());
+    found.Text += piece.value().substr(0, kMaxIndexSignatureBytes + 1 - found.Text.size());
   }
   return found;
 }
@@ -100,18 +99,9 @@ std::vector<finding> signatureFindings(const publicKey& key, const fileHash& has
                     format("%q: no signature: the index is not signed", found.Name))};
   }
   if (found.Failure) return {signatureFinding(found, found.Failure)};
-  auto verified = verifyHash(key, hash, found.Text);
+  result<signedIndex> verified = verifyIndexSignature(key, hash, found.Text);
   if (!verified.ok()) return {signatureFinding(found, verified.err())};
-  auto fields = parseTrustedComment(verified.value().TrustedComment);
-  if (!fields.ok()) return {signatureFinding(found, fields.err())};
-  for (const auto& [value, name] : {std::pair{&fields.value().Version, "version"},
-                                    std::pair{&fields.value().Expires, "expires"}}) {
-    if (!*value) {
-      return {signatureFinding(
-          found, errorf("the trusted comment gives no %s: sign with kyp-index sign", name))};
-    }
-  }
-  return expiryFindings(found, *fields.value().Expires, now);
+  return expiryFindings(found, *verified.value().Fields.Expires, now);
 }
 
 }  // namespace kyp::index
