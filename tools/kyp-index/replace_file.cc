@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/escape.h"
 #include "base/format.h"
 #include "base/paths.h"
 #include "base/replaceable_file.h"
