@@ -184,6 +184,16 @@ TEST_F(CheckedBytes, ASignedIndexWithoutDigestsSendsNothing) {
   const processResult unsignedRun = runProcess(argv, {.setEnv = {"TMPDIR=" + work_ / "tmp"}});
   EXPECT_EQ(unsignedRun.status, 0) << unsignedRun.err;
   EXPECT_TRUE(sim.bundle(1) == fw_) << "the firmware did not reach the device";
+
+  // A kind that is sent from a local file needs nothing of the index.
+  const std::string local = sampleBytes(3000, 'l');
+  writeFile(work_ / "app/kyp-fw-3.bin", local);
+  writeIndex("www/releases", head + "}]}");
+  const processResult localRun =
+      runProcess({work_ / "app/kyp-update", "-port", sim.port(), "-url", server.url()},
+                 {.setEnv = {"TMPDIR=" + work_ / "tmp"}});
+  EXPECT_EQ(localRun.status, 0) << localRun.err;
+  EXPECT_TRUE(sim.bundle(2) == local) << "the local firmware did not reach the device";
 }
 
 }  // namespace

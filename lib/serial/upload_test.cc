@@ -1,10 +1,12 @@
 #include "serial/upload.h"
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "serial/line_reader.h"
 #include "serial/testing/pty_pair.h"
 #include "serial/testing/recording_port_calls.h"
 #include "serial/testing/test_clock.h"
@@ -23,6 +25,10 @@ using testing::ptyPair;
 using testing::sampleBytes;
 using testing::stdoutCapture;
 using testing::tempDir;
+
+// A line this long runs past the reader's cut by several reads however the
+// terminal hands it over.
+constexpr size_t kOverrun = lineReader::kMaxLineBytes + 5 * lineReader::kBufferSize;
 
 // One upload against a device played on the far end of a pseudo-terminal.
 struct upload {
@@ -77,6 +83,34 @@ TEST(Send, UploadsTheBundle) {
     EXPECT_EQ(u.out, "  sending kyp-db-1.kydb (" + std::to_string(c.size / 1024) + " KB)…\n" +
                          c.progress + "\n  device accepted (db 2024-05-01); restarting\n");
     EXPECT_EQ(u.clock.slept(), 3s);
+  }
+}
+
+// Under a budget, as the station sends, a line that runs on past the
+// reader's cut is read with a pause before each further read; without one,
+// as kyp-update sends, nothing waits but the settling pause.
+TEST(Send, ALineWithoutEndIsReadAtAWalkOnlyUnderABudget) {
+  for (const bool budgeted : {true, false}) {
+    SCOPED_TRACE(budgeted ? "budgeted" : "unbudgeted");
+    ptyPair pty;
+    manualClock clock;
+    std::thread peer([&] {
+      pty.receiveUntil("\n");
+      pty.send(std::string(kOverrun, 'x') + "\n#KYPRDY\n");
+      pty.receive(3);
+      pty.send("#KYPOK\n");
+    });
+    const std::unique_ptr<uploadObserver> quiet = textUploadObserver([](std::string_view) {});
+    const error err = sendBytes(pty.path(), "kyp-db-1.kydb", "abc", *quiet, clock,
+                                systemPortCalls(), budgeted ? 1h : std::chrono::nanoseconds::max());
+    peer.join();
+    EXPECT_FALSE(err) << err.text();
+    if (budgeted) {
+      EXPECT_GE(clock.slept(), 3s + 4 * lineReader::kOverlongPause);
+      EXPECT_EQ((clock.slept() - 3s) % lineReader::kOverlongPause, 0s);
+    } else {
+      EXPECT_EQ(clock.slept(), 3s);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,6 +64,15 @@ TEST(BundleBytes, TellsAFileChangedAfterItWasRead) {
        true},
       {"overwritten in place, same size",
        [](const std::string& path, const std::string&) { overwriteInPlace(path, "abd"); }, true},
+      {"overwritten in place, its times put back",
+       [](const std::string& path, const std::string&) {
+         // Past the file system clock's tick, so that the change time moves.
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         overwriteInPlace(path, "abd");
+         const timespec past[2] = {{1600000000, 0}, {1600000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+       },
+       true},
       {"grown",
        [](const std::string& path, const std::string&) { testing::writeFile(path, "abcd"); }, true},
       {"removed", [](const std::string& path, const std::string&) { ::unlink(path.c_str()); },
