@@ -366,6 +366,43 @@ TEST(DeviceBook, ASlowRestartWithoutIdentityHoldsItsSlot) {
             "devices on this slot take longer than -restart-wait (2 s) to come back");
 }
 
+// Only misses in a row hold a slot: devices with an identity are told apart
+// however late they are, and an update done between two misses starts the
+// count again.
+TEST(DeviceBook, OnlyLateDevicesWithoutIdentityInARowHoldASlot) {
+  bench withIds({.RestartWait = 2s});
+  for (int n = 1; n <= 2; ++n) {
+    const std::string id = "K" + std::to_string(n);
+    withIds.show({"usb-1=/" + id + "@" + id});
+    EXPECT_EQ(withIds.accepted(n), lines{"restarting usb-1 " + id});
+    withIds.show({});
+    EXPECT_EQ(withIds.after(8s),
+              lines{"failed usb-1 " + id + ": did not come back on its slot within 2 s"});
+    withIds.after(11s);
+  }
+
+  // Without identity the slot tells the device: a retry there is the same one.
+  bench b({.Again = true, .RestartWait = 2s});
+  b.show({"usb-1=/a"});
+  b.accepted(1);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{"failed usb-1: did not come back on its slot within 2 s"});
+  b.after(11s);
+  b.show({"usb-1=/b"});
+  b.accepted(1);
+  b.show({});
+  b.after(3s);
+  b.show({"usb-1=/c"});
+  b.after(4s);
+  EXPECT_EQ(b.accepted(1), (lines{"restarting usb-1", "done usb-1"}));
+  b.show({});
+  b.after(11s);
+  EXPECT_EQ(b.show({"usb-1=/d"}), (lines{"found usb-1", "send 2 database /d"}));
+  b.accepted(2);
+  b.show({});
+  EXPECT_EQ(b.after(8s), lines{"failed usb-1: did not come back on its slot within 2 s"});
+}
+
 // A failure names the bundle the device was on, or the one it still lacked.
 TEST(DeviceBook, AFailureNamesTheBundleItStoppedAt) {
   bench b({.RestartWait = 5s});

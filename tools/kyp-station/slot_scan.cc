@@ -31,15 +31,6 @@ struct dirCloser {
 };
 using dirHandle = std::unique_ptr<DIR, dirCloser>;
 
-// Majors of the character devices that can be a KYP: the terminal sides of
-// pseudo-terminals (136 to 143, the simulator's), ttyACM and ttyUSB. Memory
-// devices such as /dev/null, the console and the virtual terminals are none.
-bool serialNode(const struct stat& node) {
-  if (!S_ISCHR(node.st_mode)) return false;
-  const unsigned int family = major(node.st_rdev);
-  return (family >= 136 && family <= 143) || family == 166 || family == 188;
-}
-
 // Where the entry name of dir (at path) finally leads, into e.
 void resolve(DIR* dir, const std::string& path, entry& e) {
   // A tree may hold thousands of dangling links: one stat by the name alone
@@ -48,7 +39,7 @@ void resolve(DIR* dir, const std::string& path, entry& e) {
   if (::fstatat(::dirfd(dir), e.Name.c_str(), &node, 0) != 0) return;
   char buffer[PATH_MAX];
   const char* real = ::realpath(joinPath(path, e.Name).c_str(), buffer);
-  if (serialNode(node)) {
+  if (serialNode(node.st_mode, node.st_rdev)) {
     if (real) e.Node = real;
     return;
   }
@@ -113,6 +104,12 @@ std::string passedOverLine(const entry& e) {
 }
 
 }  // namespace
+
+bool serialNode(mode_t mode, dev_t device) {
+  if (!S_ISCHR(mode)) return false;
+  const unsigned int family = major(device);
+  return (family >= 136 && family <= 143) || family == 166 || family == 188;
+}
 
 std::vector<slotDevice> scanSlots(const std::string& dev, std::vector<std::string>* passedOver) {
   std::vector<entry> links = entries(joinPath(dev, "serial/by-path"), anyName);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace kyp {
 
 // A device as the file system shows it on one slot (a physical USB port).
@@ -17,6 +19,11 @@ struct slotDevice {
   // restart may change.
   bool ByNode = false;
 };
+
+// Whether a file of this mode and device number can be a KYP: a character
+// device of the pseudo-terminals' terminal sides (majors 136 to 143), ttyACM
+// (166) or ttyUSB (188).
+bool serialNode(mode_t mode, dev_t device);
 
 // The devices present under dev: each entry of dev/serial/by-path that
 // leads to a serial node is a slot; where that directory has no entry at

@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -158,6 +159,32 @@ TEST(SlotScan, EntriesThatAreNoSerialDevicesArePassedOver) {
 
 TEST(SlotScan, AMissingDirectoryHasNothing) {
   EXPECT_TRUE(scanSlots("/nonexistent/dev").empty());
+}
+
+// The device families a KYP shows up as, and the character devices beside
+// them that a link may lead to; a block device is none whatever its number.
+TEST(SlotScan, OnlySerialFamiliesAreDevices) {
+  struct {
+    const char* name;
+    mode_t mode;
+    dev_t device;
+    bool serial;
+  } cases[] = {
+      {"ttyACM0", S_IFCHR, makedev(166, 0), true},
+      {"ttyUSB3", S_IFCHR, makedev(188, 3), true},
+      {"a pseudo-terminal", S_IFCHR, makedev(136, 7), true},
+      {"the last pseudo-terminal major", S_IFCHR, makedev(143, 0), true},
+      {"the pseudo-terminal master", S_IFCHR, makedev(5, 2), false},
+      {"past the pseudo-terminals", S_IFCHR, makedev(144, 0), false},
+      {"/dev/null", S_IFCHR, makedev(1, 3), false},
+      {"/dev/tty", S_IFCHR, makedev(5, 0), false},
+      {"a virtual terminal", S_IFCHR, makedev(4, 1), false},
+      {"ttyUSB's numbers on a block device", S_IFBLK, makedev(188, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(serialNode(c.mode, c.device), c.serial);
+  }
 }
 
 }  // namespace
