@@ -106,7 +106,7 @@ TEST(Send, ALineWithoutEndIsReadAtAWalkOnlyUnderABudget) {
     peer.join();
     EXPECT_FALSE(err) << err.text();
     if (budgeted) {
-      EXPECT_GE(clock.slept(), 3s + 4 * lineReader::kOverlongPause);
+      EXPECT_GE(clock.slept(), 3s + 4 * 20ms);
       EXPECT_EQ((clock.slept() - 3s) % lineReader::kOverlongPause, 0s);
     } else {
       EXPECT_EQ(clock.slept(), 3s);
