@@ -335,6 +335,21 @@ TEST(SignedCheck, AMissingDigestIsAnErrorUnderAKey) {
   EXPECT_NE(run.out.find(R"({"rule": "missing-digest", "severity": "error", )"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(R"("errors": 1, "warnings": 0})"), std::string::npos) << run.out;
+
+  // Past the findings shown, those only counted are errors too.
+  const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  std::string many = R"({"firmware": [)";
+  for (int i = 0; i < 101; ++i) {
+    many += std::string(i ? ", " : "") + R"({"date": "2026-01-01T00:)" + two(i / 60) + ":" +
+            two(i % 60) + R"(Z", "file": "kyp-fw-)" + std::to_string(i) + R"(.bin"})";
+  }
+  writeFile(dir / "releases.json", many + "]}\n");
+  std::filesystem::remove(dir / "releases.json.minisig");
+  ASSERT_EQ(kypIndexIn(dir.path(), {"sign", "-key", "k.key", "releases.json"}).status, 0);
+  run = kypIndexIn(dir.path(), {"check", "-key", "k.pub", "releases.json"});
+  EXPECT_NE(run.out.find("\nand 1 more missing-digest\n101 errors, 0 warnings\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // A bench fetches releases.json alone, so check -key holds a signature to

@@ -100,6 +100,10 @@ index_man_lists_rules() {
   for rule in read-error byte-order-mark unsafe-file release-order trailing-text; do
     grep -q "^ *$rule (" <<<"$page" || { echo "no rule $rule"; return 1; }
   done
+  # A rule's weight under -key is named only where it differs.
+  grep -q "^ *missing-digest (warning, error with -key)$" <<<"$page" ||
+    { echo "missing-digest's weight under -key"; return 1; }
+  grep -q "^ *release-order (warning)$" <<<"$page" || { echo "release-order's weight"; return 1; }
 }
 check "the index tool's man page lists its rules" index_man_lists_rules
 

@@ -133,6 +133,7 @@ TEST_F(SignatureVerdict, CheckTheStationAndTheUpdaterAgree) {
   const signatureRow rows[] = {
       {.name = "sound", .taken = true},
       {.name = "of 4,096 bytes", .bytes = 4096, .taken = true},
+      {.name = "of 4,097 bytes", .bytes = 4097},
       {.name = "of 4,291 bytes", .bytes = 4291},
       {.name = "of other.json", .comment = commentOf("other.json", "5", kIn30Days)},
       {.name = "of ../releases.json", .comment = commentOf("../releases.json", "5", kIn30Days)},
