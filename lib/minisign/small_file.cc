@@ -47,40 +47,35 @@ boundedRead readBounded(const std::string& path, size_t limit) {
   return boundedRead{.Fault = readFault::none, .Errno = 0, .Text = std::move(data)};
 }
 
-}  // namespace
-
-result<std::string> readSmallFile(const std::string& path, size_t limit) {
-  boundedRead r = readBounded(path, limit);
+// The read's text, or its failure worded with the path, or without it where
+// path is null: "open <path>: <reason>" or "open: <reason>", "<path> is no
+// regular file" or "no regular file", and so on.
+result<std::string> worded(boundedRead r, const std::string* path, size_t limit) {
+  const std::string named = path ? " " + *path : "";
+  const std::string subject = path ? *path + " is " : "";
   switch (r.Fault) {
     case readFault::none:
       break;
     case readFault::open:
-      return errorf("open %s: %s", path, describeErrno(r.Errno));
+      return errorf("open%s: %s", named, describeErrno(r.Errno));
     case readFault::notRegular:
-      return errorf("%s is no regular file", path);
+      return errorf("%sno regular file", subject);
     case readFault::read:
-      return errorf("read %s: %s", path, describeErrno(r.Errno));
+      return errorf("read%s: %s", named, describeErrno(r.Errno));
     case readFault::tooLarge:
-      return errorf("%s is larger than %d bytes", path, limit);
+      return errorf("%slarger than %d bytes", subject, limit);
   }
   return std::move(r.Text);
 }
 
+}  // namespace
+
+result<std::string> readSmallFile(const std::string& path, size_t limit) {
+  return worded(readBounded(path, limit), &path, limit);
+}
+
 result<std::string> readSmallFileUnnamed(const std::string& path, size_t limit) {
-  boundedRead r = readBounded(path, limit);
-  switch (r.Fault) {
-    case readFault::none:
-      break;
-    case readFault::open:
-      return errorf("open: %s", describeErrno(r.Errno));
-    case readFault::notRegular:
-      return error("no regular file");
-    case readFault::read:
-      return errorf("read: %s", describeErrno(r.Errno));
-    case readFault::tooLarge:
-      return errorf("larger than %d bytes", limit);
-  }
-  return std::move(r.Text);
+  return worded(readBounded(path, limit), nullptr, limit);
 }
 
 }  // namespace kyp

@@ -64,12 +64,8 @@ result<versionState> versionState::open(const std::string& dir) {
   return versionState(dir);
 }
 
-std::string versionFile(const std::string& dir, const keyId& id) {
-  return dir + "/" + keyIdText(id) + ".version";
-}
-
 std::string versionState::fileOf(const keyId& id) const {
-  return versionFile(dir_, id);
+  return dir_ + "/" + keyIdText(id) + ".version";
 }
 
 result<std::optional<uint64_t>> versionState::seen(const keyId& id) const {

@@ -38,9 +38,6 @@ class versionState {
   std::string dir_;
 };
 
-// The file in dir that holds the version seen for id.
-std::string versionFile(const std::string& dir, const keyId& id);
-
 // Where the state goes by default: /var/lib/kyp-station for root, else
 // $XDG_STATE_HOME/kyp-station, or ~/.local/state/kyp-station where that is not
 // set to an absolute path; "" where not even HOME tells.
