@@ -79,23 +79,6 @@ error slotLabels::add(std::string_view line, bool cut, int number, const std::st
   return error();
 }
 
-result<slotLabels> slotLabels::parse(std::string_view text, const std::string& name) {
-  slotLabels labels;
-  std::set<std::string, std::less<>> taken;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (error err =
-            labels.add(line.substr(0, kMaxLine), line.size() > kMaxLine, number, name, taken)) {
-      return err;
-    }
-  }
-  return labels;
-}
-
 result<slotLabels> slotLabels::load(const std::string& path) {
   const unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errorf("open %s: %s", path, describeErrno(errno));

@@ -22,16 +22,14 @@ class slotLabels {
   std::string shown(const std::string& slot) const;
   bool empty() const { return bySlot_.empty(); }
 
-  // Reads text, a file named name: one "LABEL SLOT" a line (blanks and tabs
-  // between), blank lines and lines whose first word begins with "#" left
-  // out, a line end of "\r\n" taken as "\n". A label is printable text
+  // Reads the file at path a line at a time, so that a file of any size
+  // takes the memory of its labels alone: one "LABEL SLOT" a line (blanks and
+  // tabs between), blank lines and lines whose first word begins with "#"
+  // left out, a line end of "\r\n" taken as "\n". A label is printable text
   // without spaces (no control, invisible character or byte that is not
   // UTF-8) of 256 bytes at most, on a line of 4096 bytes at most; each label
-  // and each slot is named once. Errors read "<name>:<line>: <what>".
-  static result<slotLabels> parse(std::string_view text, const std::string& name);
-  // The file at path, parsed a line at a time, so that a file of any size
-  // takes the memory of its labels alone; "open <path>: <reason>" or "read
-  // <path>: <reason>" where it can't be read.
+  // and each slot is named once. Errors read "<path>:<line>: <what>", or
+  // "open <path>: <reason>" or "read <path>: <reason>" where it can't be read.
   static result<slotLabels> load(const std::string& path);
 
  private:

@@ -6,17 +6,29 @@
 namespace kyp {
 namespace {
 
+// The labels of a file bench.txt that holds text, loaded as the station
+// loads them; an error names the file by that name alone.
+result<slotLabels> loaded(const std::string& text) {
+  testing::tempDir dir;
+  testing::writeFile(dir / "bench.txt", text);
+  result<slotLabels> labels = slotLabels::load(dir / "bench.txt");
+  if (labels.ok()) return labels;
+  std::string why = labels.err().text();
+  if (why.starts_with(dir.path() + "/")) why.erase(0, dir.path().size() + 1);
+  return error(why);
+}
+
 // A labels file as an operator writes it: comments, blank lines, tabs and
 // "\r\n" line ends are fine, and each label stands for its slot alone.
 TEST(SlotLabels, ReadsAnOperatorsFile) {
-  const result<slotLabels> labels = slotLabels::parse(
-      "# bench 3\n\nA1 pci-0000:00:14.0-usb-0:1.1:1.0\r\n  A2\tusb-0:1.2  \n   # end\n", "l");
+  const result<slotLabels> labels =
+      loaded("# bench 3\n\nA1 pci-0000:00:14.0-usb-0:1.1:1.0\r\n  A2\tusb-0:1.2  \n   # end\n");
   ASSERT_TRUE(labels.ok()) << labels.err().text();
   EXPECT_EQ(labels.value().of("pci-0000:00:14.0-usb-0:1.1:1.0"), "A1");
   EXPECT_EQ(labels.value().shown("usb-0:1.2"), "A2");
   EXPECT_EQ(labels.value().of("usb-0:1.3"), std::nullopt);
   EXPECT_EQ(labels.value().shown("usb-0:1.3"), "usb-0:1.3");
-  EXPECT_TRUE(slotLabels::parse("", "l").ok());
+  EXPECT_TRUE(loaded("").ok());
 }
 
 // A bad file is refused with the line that makes it so.
@@ -45,11 +57,11 @@ TEST(SlotLabels, RefusesABadLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const result<slotLabels> labels = slotLabels::parse(c.text, "bench.txt");
+    const result<slotLabels> labels = loaded(c.text);
     ASSERT_FALSE(labels.ok());
     EXPECT_EQ(labels.err().text(), c.want);
   }
-  EXPECT_TRUE(slotLabels::parse(std::string(256, 'L') + " s1\n", "bench.txt").ok());
+  EXPECT_TRUE(loaded(std::string(256, 'L') + " s1\n").ok());
 
   // Read from a file, a line is read only as far as its bound, however long
   // it runs; the rest of the file is read as before.
